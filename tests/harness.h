@@ -1,0 +1,56 @@
+// Test harness: brings the framework up once per test process under the (virtual) X
+// display, captures standard-output lines, feeds input, reads pixels back.
+#pragma once
+#include "vornak.h"
+#include <gtest/gtest.h>
+#include <glm/glm.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Captures everything written to std::cout while alive.
+class CaptureStdout {
+public:
+    CaptureStdout();
+    ~CaptureStdout();
+    std::string text() const;             // everything captured so far
+    std::vector<std::string> lines() const; // split at '\n', without the line feeds
+    void clear();
+private:
+    std::ostringstream buffer;
+    std::streambuf* saved;
+};
+
+// Runs init("Vornak", 800, 800) once for the process (output captured and returned on
+// the first call) and fails the test if it did not come up.
+std::vector<std::string> startFramework();
+
+// A fixture whose tests run with the framework initialised.
+class FrameworkTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+};
+
+// One whole frame with an empty render callback.
+void runFrame();
+
+// RGBA bytes of a rectangle of the bound read framebuffer; rows bottom first.
+std::vector<glm::u8vec4> readPixels(int x, int y, int w, int h);
+glm::u8vec4 readPixel(int x, int y);
+
+// Input as the window library would deliver it: calls the installed callbacks.
+void sendKey(int key, int action);
+void sendButton(int button, int action);
+void sendCursor(double x, double y);
+void sendScroll(double dx, double dy);
+
+// Runs xdotool against our window (its X id substituted for %W); returns its exit code.
+int xdotool(const std::string& args);
+// Polls events for up to `seconds` until pred() holds; true if it did.
+bool pollUntil(const std::function<bool()>& pred, double seconds = 3.0);
+
+// Writes `text` to a fresh file under the system temp folder and returns its path.
+std::string writeTempFile(const std::string& name, const std::string& text);
+
+// Path of the build tree (where build/vornak lives).
+std::string buildDir();
