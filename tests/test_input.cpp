@@ -1,0 +1,246 @@
+// Window input: callbacks into the input globals, one-frame edges, key callbacks, typing,
+// scroll decay, frame timing and the FPS line; and real X events through the window.
+#include "harness.h"
+
+// ---- mouse buttons ----
+
+TEST_F(FrameworkTest, PressAndReleaseInOnePollLeaveOnlyTheReleaseEdge) {
+    sendCursor(12.5, 30);
+    CaptureStdout out;
+    sendButton(0, GLFW_PRESS);
+    sendButton(0, GLFW_RELEASE);
+    EXPECT_FALSE(mouseDown[0]);
+    EXPECT_FALSE(mousePressed[0]);
+    EXPECT_TRUE(mouseReleased[0]);
+    EXPECT_EQ(out.lines(), (std::vector<std::string>{"Left mouse pressed (12.5, 30)",
+                                                     "Left mouse released (12.5, 30)"}));
+    runFrame(); // the edge lives for one frame only
+    EXPECT_FALSE(mouseReleased[0]);
+}
+
+TEST_F(FrameworkTest, ButtonLinesAndEdgesPerButton) {
+    struct Case { int button; std::string press, release; };
+    const Case cases[] = {
+        {0, "Left mouse pressed (3, 4)", "Left mouse released (3, 4)"},
+        {1, "Right mouse pressed (3, 4)", "Right mouse released (3, 4)"},
+        {2, "Middle mouse pressed", "Middle mouse released"},
+    };
+    sendCursor(3, 4);
+    for (const Case& c : cases) {
+        CaptureStdout out;
+        sendButton(c.button, GLFW_PRESS);
+        EXPECT_TRUE(mouseDown[c.button]);
+        EXPECT_TRUE(mousePressed[c.button]);
+        resetMouseFrame();
+        sendButton(c.button, GLFW_PRESS); // a press of a held button is no new edge
+        EXPECT_FALSE(mousePressed[c.button]);
+        EXPECT_TRUE(mouseDown[c.button]);
+        sendButton(c.button, GLFW_RELEASE);
+        EXPECT_TRUE(mouseReleased[c.button]);
+        EXPECT_EQ(out.lines(), (std::vector<std::string>{c.press, c.press, c.release}));
+    }
+    printMouse = false;
+    CaptureStdout quiet;
+    sendButton(0, GLFW_PRESS);
+    EXPECT_EQ(quiet.text(), "");
+}
+
+TEST_F(FrameworkTest, ButtonCodeThreeOrHigherChangesNothing) {
+    CaptureStdout out;
+    for (int b : {3, 4, 7, -1}) {
+        sendButton(b, GLFW_PRESS);
+        sendButton(b, GLFW_RELEASE);
+    }
+    EXPECT_EQ(out.text(), "");
+    for (int b = 0; b < 3; b++) EXPECT_FALSE(mouseDown[b] || mousePressed[b] || mouseReleased[b]);
+}
+
+// ---- keys ----
+
+TEST_F(FrameworkTest, KeyCodesBeyondTheTableGrowItAndMinusOneIsIgnored) {
+    EXPECT_EQ(keyStates.size(), 348u);
+    keyCallback(window, 348, 0, GLFW_PRESS, 0);
+    EXPECT_EQ(keyStates.size(), 349u);
+    EXPECT_TRUE(keyStates[348]);
+
+    int calls = 0;
+    onKeyPress((unsigned)-1, [&] { calls++; });
+    resetKeyFrame();
+    auto before = keyStates;
+    keyCallback(window, -1, 0, GLFW_PRESS, 0);
+    EXPECT_EQ(keyStates, before);
+    EXPECT_FALSE(lastKeyPressed);
+    EXPECT_FALSE(lastKeyReleased);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(FrameworkTest, AutoRepeatRunsThePressCallbackButIsNotTraced) {
+    int presses = 0, releases = 0;
+    onKeyPress(GLFW_KEY_A, [&] { presses++; });
+    onKeyRelease(GLFW_KEY_A, [&] { releases++; });
+    printKeys = true;
+    CaptureStdout out;
+    sendKey(GLFW_KEY_A, GLFW_PRESS);
+    sendKey(GLFW_KEY_A, GLFW_REPEAT);
+    EXPECT_TRUE(keyStates[GLFW_KEY_A]);
+    EXPECT_TRUE(lastKeyPressed);
+    EXPECT_FALSE(lastKeyReleased);
+    sendKey(GLFW_KEY_A, GLFW_REPEAT);
+    sendKey(GLFW_KEY_A, GLFW_RELEASE);
+    EXPECT_FALSE(keyStates[GLFW_KEY_A]);
+    EXPECT_FALSE(lastKeyPressed);
+    EXPECT_TRUE(lastKeyReleased);
+    EXPECT_EQ(presses, 3);
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(out.lines(), (std::vector<std::string>{"Key 65 pressed a", "Key 65 released a"}));
+
+    CaptureStdout odd;
+    keyCallback(window, GLFW_KEY_UP, glfwGetKeyScancode(GLFW_KEY_UP), 7, 0);
+    EXPECT_EQ(odd.lines(), std::vector<std::string>{"Key 265 (has unkown action) "});
+}
+
+TEST_F(FrameworkTest, TypingAppendsKeyNamesAndBackspaceErases) {
+    typingEnabled = true;
+    struct Step { int key; int action; std::string after; };
+    const Step steps[] = {
+        {GLFW_KEY_BACKSPACE, GLFW_PRESS, ""}, // nothing to erase
+        {GLFW_KEY_H, GLFW_PRESS, "h"},
+        {GLFW_KEY_H, GLFW_RELEASE, "h"},
+        {GLFW_KEY_LEFT_SHIFT, GLFW_PRESS, "h"}, // Shift has no name and changes nothing
+        {GLFW_KEY_I, GLFW_PRESS, "hi"},
+        {GLFW_KEY_I, GLFW_REPEAT, "hii"},
+        {GLFW_KEY_RIGHT, GLFW_PRESS, "hii"}, // arrow keys have no printable name
+        {GLFW_KEY_1, GLFW_PRESS, "hii1"},
+        {GLFW_KEY_BACKSPACE, GLFW_PRESS, "hii"},
+    };
+    for (const Step& s : steps) {
+        sendKey(s.key, s.action);
+        EXPECT_EQ(typedText, s.after) << "key " << s.key;
+    }
+    typingEnabled = false;
+    sendKey(GLFW_KEY_J, GLFW_PRESS);
+    EXPECT_EQ(typedText, "hii");
+}
+
+TEST_F(FrameworkTest, HeldCallbacksRunInAscendingKeyOrderAndTheFirstRegistrationWins) {
+    std::string order;
+    onKeyHeld(GLFW_KEY_W, [&] { order += "W"; });
+    onKeyHeld(GLFW_KEY_A, [&] { order += "A"; });
+    onKeyHeld(GLFW_KEY_W, [&] { order += "second"; }); // dropped
+    onKeyHeld(500, [&] { order += "never"; });          // a key that never had an event
+    sendKey(GLFW_KEY_W, GLFW_PRESS);
+    sendKey(GLFW_KEY_A, GLFW_PRESS);
+    beginFrame();
+    EXPECT_EQ(order, "AW");
+    endFrame();
+    sendKey(GLFW_KEY_A, GLFW_RELEASE);
+    beginFrame();
+    EXPECT_EQ(order, "AWW");
+    endFrame();
+}
+
+// ---- scroll, timing, FPS ----
+
+TEST_F(FrameworkTest, ScrollDecaysGeometricallyFromFrameToFrame) {
+    sendScroll(0.5, 1.0); // as if it arrived in the last poll
+    const double seen[] = {1.0, 0.75, 0.5625, 0.421875};
+    for (double y : seen) {
+        beginFrame();
+        EXPECT_DOUBLE_EQ(smoothScrollY, y);
+        EXPECT_DOUBLE_EQ(smoothScrollX, y / 2);
+        endFrame();
+    }
+}
+
+TEST_F(FrameworkTest, FirstFrameDeltaIsTheTimeSinceTheLibraryStarted) {
+    beginFrame();
+    EXPECT_GT(deltaTime, 0.0f);
+    EXPECT_EQ(deltaTime, currentFrameTime);
+    endFrame();
+    beginFrame();
+    EXPECT_EQ(deltaTime, currentFrameTime - lastFrameTime);
+    endFrame();
+}
+
+TEST_F(FrameworkTest, FpsLineCountsEveryFrameUpToTheFirstWholeSecond) {
+    CaptureStdout out;
+    glfwSetTime(0.25);
+    for (int i = 0; i < 3; i++) runFrame();
+    EXPECT_EQ(out.text(), "");
+    glfwSetTime(1.0);
+    runFrame();
+    EXPECT_EQ(out.lines(), std::vector<std::string>{"FPS: 4"});
+
+    out.clear();
+    for (int i = 0; i < 59; i++) runFrame();
+    glfwSetTime(2.5);
+    runFrame();
+    EXPECT_EQ(out.lines(), std::vector<std::string>{"FPS: 60"}); // no decimal point
+}
+
+TEST_F(FrameworkTest, ResizeWithPostProcessingOffOnlySetsTheSize) {
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    framebufferSizeCallback(window, 640, 480);
+    EXPECT_EQ(screenWidth, 640);
+    EXPECT_EQ(screenHeight, 480);
+    GLint after[4];
+    glGetIntegerv(GL_VIEWPORT, after);
+    EXPECT_EQ(vp[2], after[2]);
+    EXPECT_EQ(vp[3], after[3]);
+}
+
+TEST_F(FrameworkTest, QuitRequestAndCloseFlagEndTheLoop) {
+    EXPECT_TRUE(shouldRun());
+    requestQuit();
+    EXPECT_FALSE(shouldRun());
+    cancelQuit();
+    EXPECT_TRUE(shouldRun());
+    closeWindow();
+    EXPECT_FALSE(shouldRun());
+}
+
+// ---- real events through the X server ----
+
+TEST_F(FrameworkTest, RealXEventsReachTheGlobalsThroughTheFramesPoll) {
+    runFrame();
+    ASSERT_EQ(xdotool("mousemove --window %W --sync 123 45"), 0);
+    bool moved = false;
+    for (int i = 0; i < 200 && !moved; i++) {
+        runFrame();
+        moved = mouseX == 123 && mouseY == 45;
+    }
+    ASSERT_TRUE(moved) << mouseX << ", " << mouseY;
+
+    CaptureStdout out;
+    ASSERT_EQ(xdotool("click 1"), 0);
+    bool released = false;
+    for (int i = 0; i < 200 && !released; i++) {
+        runFrame();
+        released = mouseReleased[0];
+    }
+    EXPECT_TRUE(released);
+    EXPECT_EQ(out.lines().back(), "Left mouse released (123, 45)");
+
+    ASSERT_EQ(xdotool("keydown w"), 0);
+    bool held = false;
+    for (int i = 0; i < 200 && !held; i++) {
+        runFrame();
+        held = keyStates[GLFW_KEY_W];
+    }
+    EXPECT_TRUE(held);
+    ASSERT_EQ(xdotool("keyup w"), 0);
+    for (int i = 0; i < 200 && held; i++) {
+        runFrame();
+        held = keyStates[GLFW_KEY_W];
+    }
+    EXPECT_FALSE(held);
+
+    ASSERT_EQ(xdotool("click 4"), 0); // wheel up
+    bool scrolled = false;
+    for (int i = 0; i < 200 && !scrolled; i++) {
+        runFrame();
+        scrolled = smoothScrollY > 0;
+    }
+    EXPECT_TRUE(scrolled);
+}
