@@ -1,0 +1,45 @@
+// Generates the program's PNG textures under the folder given as the only argument
+// (normally res/textures): the shaded ball at "Vector Testing/Ball.png".
+#include <stb_image_write.h>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+static bool writeBall(const std::string& path, int size) {
+    std::vector<unsigned char> px((size_t)size * size * 4, 0);
+    float r = size / 2.0f;
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            float dx = (x + 0.5f - r) / r, dy = (y + 0.5f - r) / r;
+            float d2 = dx * dx + dy * dy;
+            unsigned char* p = &px[((size_t)y * size + x) * 4];
+            if (d2 > 1.0f) continue;
+            // Lit from the upper left: a sphere normal dotted with the light direction.
+            float nz = std::sqrt(1.0f - d2);
+            float light = std::fmax(0.0f, (-dx * 0.4f - dy * 0.5f + nz * 0.77f));
+            float shade = 0.25f + 0.75f * light;
+            float edge = std::fmin(1.0f, (1.0f - std::sqrt(d2)) * r); // one-pixel soft rim
+            p[0] = (unsigned char)std::lround(255 * shade * 0.35f);
+            p[1] = (unsigned char)std::lround(255 * shade * 0.55f);
+            p[2] = (unsigned char)std::lround(255 * shade);
+            p[3] = (unsigned char)std::lround(255 * edge);
+        }
+    return stbi_write_png(path.c_str(), size, size, 4, px.data(), size * 4) != 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_textures TEXTURE_DIR\n");
+        return 2;
+    }
+    std::string dir = std::string(argv[1]) + "/Vector Testing";
+    mkdir(argv[1], 0755);
+    mkdir(dir.c_str(), 0755);
+    if (!writeBall(dir + "/Ball.png", 128)) {
+        std::fprintf(stderr, "make_textures: cannot write %s/Ball.png\n", dir.c_str());
+        return 1;
+    }
+    return 0;
+}
