@@ -1,0 +1,35 @@
+// The demo world: the ants, the cell under the cursor, and the view's pan and zoom; plus
+// the program's per-frame render callback.
+#pragma once
+#include "ant.h"
+#include <glm/glm.hpp>
+#include <glm/gtc/type_precision.hpp>
+#include <vector>
+
+class AntGame {
+public:
+    std::vector<Ant> ants;  // every ant, in creation order; only grows
+    glm::i64vec2 mouseCell; // world cell under the cursor, recomputed every update
+
+    AntGame();     // keys, camera, rulesets, the first ant and four chunks (after init only)
+    void update(); // zoom, pan, mouse cell, ant steps, new ants; once per frame
+    void draw();   // visible chunks, ants, the highlighted cell; once per frame
+    void draw3D(); // hook for 3-D drawing: nothing
+};
+
+// ---- the view: world point (wx, wy) is drawn at ((wx - viewX) * viewZoom, (wy - viewY) * viewZoom) ----
+extern float viewX, viewY;                 // world point, in cells, at the view's centre
+extern float viewVelocityX, viewVelocityY; // pan velocity, cells per frame
+extern float viewZoom;                     // view units per cell; half the view spans 1 / viewZoom cells
+extern float panStep;                      // velocity a held pan key adds per frame
+
+void panUp();
+void panDown();
+void panRight();
+void panLeft();
+
+extern AntGame* game; // the program's world, made by main after the font is loaded
+
+// One frame of the program: viewport and grey clear, update with depth testing on, draw
+// with it off.
+void renderFrame();

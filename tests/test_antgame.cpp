@@ -1,0 +1,229 @@
+// The demo world: construction, the view's zoom and pan, the mouse cell, stepping with
+// the modifier keys, new ants, chunk culling, and the pixels of a real frame.
+#include "antgame.h"
+#include "harness.h"
+#include "random.h"
+
+// Built before main, so before init: must do nothing but set its two fields.
+static AntGame builtBeforeInit;
+
+TEST(AntGame, BuiltBeforeInitOnlySetsItsFields) {
+    EXPECT_TRUE(builtBeforeInit.ants.empty());
+    EXPECT_EQ(builtBeforeInit.mouseCell, glm::i64vec2(0, 0));
+    EXPECT_TRUE(keyHeldCallbacks.empty());
+    EXPECT_TRUE(rulesets.empty());
+    EXPECT_TRUE(chunks.empty());
+    EXPECT_EQ(randomState, 1u);
+}
+
+// Brings the framework and one world up, the way main does.
+class AntGameTest : public FrameworkTest {
+protected:
+    std::vector<std::string> constructionLines;
+    unsigned long stateBefore = 0, stateAfter = 0;
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        glDisable(GL_CULL_FACE);
+        stateBefore = randomState;
+        CaptureStdout out;
+        game = new AntGame();
+        stateAfter = randomState;
+        constructionLines = out.lines();
+        smoothScrollY = 0;
+    }
+    // Runs one frame of the program with nothing but the world.
+    void frame() {
+        beginFrame();
+        renderFrame();
+        endFrame();
+    }
+};
+
+TEST_F(AntGameTest, ConstructionRegistersKeysChartsChunksAndDraws126Numbers) {
+    std::vector<unsigned> keys;
+    for (auto& [key, cb] : keyHeldCallbacks) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<unsigned>{65, 68, 83, 87}));
+    EXPECT_EQ(camera.fov, 90.0f);
+    EXPECT_EQ(constructionLines,
+              (std::vector<std::string>{"Charted 0 : 0", "Charted -1 : 0", "Charted -1 : -1", "Charted 0 : -1"}));
+    EXPECT_EQ(rulesets.size(), 7u);
+    ASSERT_EQ(game->ants.size(), 1u);
+    EXPECT_EQ(game->ants[0].position, glm::i64vec2(0, 0));
+    EXPECT_EQ(game->ants[0].ruleset->rules.size(), 12u);
+    size_t charted = 0;
+    for (auto& [x, column] : chunks) charted += column.size();
+    EXPECT_EQ(charted, 4u);
+
+    randomState = stateBefore; // replay the sequence: construction drew exactly 126 numbers
+    for (int i = 0; i < 126; i++) randomInt();
+    EXPECT_EQ(randomState, stateAfter);
+}
+
+TEST_F(AntGameTest, MouseCellOfTheFirstFrame) {
+    struct Case { float x, y; glm::i64vec2 cell; };
+    const Case cases[] = {
+        {400, 400, {0, 0}},
+        {0, 0, {-10, 9}}, // 1 / 0.1f is a little under 10
+        {799, 799, {9, -10}},
+        {500, 380, {2, 0}},
+    };
+    for (const Case& c : cases) {
+        viewX = viewY = 0;
+        viewZoom = 0.1f;
+        mouseX = c.x;
+        mouseY = c.y;
+        game->update();
+        EXPECT_EQ(game->mouseCell, c.cell) << c.x << ", " << c.y;
+    }
+}
+
+TEST_F(AntGameTest, ZoomFollowsTheScrollAndNeverStaysZero) {
+    smoothScrollY = 2;
+    game->update();
+    EXPECT_FLOAT_EQ(viewZoom, (float)(0.1 + (std::pow(2.0, (double)0.1f) - 1) * 0.1));
+    EXPECT_FLOAT_EQ(panStep, (float)(0.005 / viewZoom));
+    smoothScrollY = 0;
+    viewZoom = 0;
+    game->update();
+    EXPECT_EQ(viewZoom, 1.0f);
+}
+
+TEST_F(AntGameTest, PanVelocityMovesTheViewAndDecays) {
+    viewVelocityX = 1;
+    viewVelocityY = -2;
+    game->update();
+    EXPECT_EQ(viewX, 1.0f);
+    EXPECT_EQ(viewY, -2.0f);
+    EXPECT_FLOAT_EQ(viewVelocityX, 0.8f);
+    game->update();
+    EXPECT_FLOAT_EQ(viewX, 1.8f);
+    EXPECT_FLOAT_EQ(viewVelocityX, 0.64f);
+    EXPECT_FLOAT_EQ(viewVelocityY, -1.28f);
+}
+
+TEST_F(AntGameTest, HeldPanKeysPushTheViewInTheSameFrame) {
+    sendKey(GLFW_KEY_W, GLFW_PRESS);
+    sendKey(GLFW_KEY_D, GLFW_PRESS);
+    beginFrame(); // held-key callbacks: the first frame uses the start value of panStep
+    EXPECT_FLOAT_EQ(viewVelocityY, 0.1f);
+    EXPECT_FLOAT_EQ(viewVelocityX, 0.1f);
+    renderFrame();
+    EXPECT_FLOAT_EQ(viewY, 0.1f);
+    endFrame();
+    sendKey(GLFW_KEY_W, GLFW_RELEASE);
+    sendKey(GLFW_KEY_S, GLFW_PRESS);
+    sendKey(GLFW_KEY_A, GLFW_PRESS);
+    sendKey(GLFW_KEY_D, GLFW_RELEASE);
+    beginFrame();
+    EXPECT_FLOAT_EQ(viewVelocityY, 0.08f - 0.005f / 0.1f);
+    EXPECT_FLOAT_EQ(viewVelocityX, 0.08f - 0.005f / 0.1f);
+    endFrame();
+}
+
+TEST_F(AntGameTest, RightButtonStepsEachAntByTheLeftModifiers) {
+    static const char* const straight = "straight";
+    rulesets[straight] = makeRuleset("F", 10, 0.5f, 0.5f); // white -> white, no turn: walks down
+    struct Case { std::vector<int> keys; int64_t steps; };
+    const Case cases[] = {
+        {{}, 1},
+        {{GLFW_KEY_LEFT_SHIFT}, 10},
+        {{GLFW_KEY_LEFT_ALT}, 10},
+        {{GLFW_KEY_LEFT_SHIFT, GLFW_KEY_LEFT_CONTROL}, 100},
+        {{GLFW_KEY_LEFT_SHIFT, GLFW_KEY_LEFT_CONTROL, GLFW_KEY_LEFT_ALT}, 1000},
+        {{GLFW_KEY_RIGHT_SHIFT, GLFW_KEY_RIGHT_CONTROL, GLFW_KEY_RIGHT_ALT}, 1},
+    };
+    for (const Case& c : cases) {
+        game->ants = {Ant(glm::i64vec2(0, 0), straight), Ant(glm::i64vec2(5, 0), straight)};
+        for (int k = 0; k < 348; k++) keyStates[k] = false;
+        for (int k : c.keys) keyStates[k] = true;
+        mouseDown[1] = true;
+        game->update();
+        EXPECT_EQ(game->ants[0].position, glm::i64vec2(0, -c.steps));
+        EXPECT_EQ(game->ants[1].position, glm::i64vec2(5, -c.steps));
+        mouseDown[1] = false;
+        game->update();
+        EXPECT_EQ(game->ants[0].position, glm::i64vec2(0, -c.steps)) << "no steps without the button";
+    }
+}
+
+TEST_F(AntGameTest, LeftReleaseAddsAnRLAntThatFirstMovesNextFrame) {
+    mouseX = 500;
+    mouseY = 380; // cell (2, 0)
+    mouseDown[1] = true;
+    mouseReleased[0] = true;
+    game->update();
+    ASSERT_EQ(game->ants.size(), 2u);
+    EXPECT_EQ(game->ants[1].position, glm::i64vec2(2, 0));
+    EXPECT_EQ(game->ants[1].ruleset, &rulesets[rulesetRL]);
+    mouseReleased[0] = false;
+    game->update();
+    EXPECT_EQ(game->ants[1].position, glm::i64vec2(3, 0)); // white: turn right, then forward
+    mouseReleased[0] = true;
+    game->update(); // also on a cell that already holds an ant
+    EXPECT_EQ(game->ants.size(), 3u);
+}
+
+// Triangles drawn by one AntGame::draw: two per chunk, ant and highlight.
+static GLuint trianglesDrawn() {
+    GLuint query = 0, count = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    game->draw();
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &count);
+    glDeleteQueries(1, &query);
+    resetDrawState();
+    return count;
+}
+
+TEST_F(AntGameTest, OnlyChunksOverlappingTheViewAreDrawn) {
+    for (int x : {-3, -2, 1, 2}) chartChunk(glm::ivec2(x, 0));
+    chartChunk(glm::ivec2(0, 5));
+    EXPECT_EQ(trianglesDrawn(), 2u * (4 + 1 + 1)); // the four charted at start, the ant, the highlight
+    viewX = -40; // lo.x = -50, hi.x = -30: columns -2 to 0
+    EXPECT_EQ(trianglesDrawn(), 2u * (2 + 1 + 2 + 1 + 1)); // (-2,0) (-1,-1) (-1,0) (0,-1) (0,0)
+}
+
+// ---- pixels of a real frame ----
+
+static glm::u8vec4 pixelAt(int x, int yDown) { return readPixel(x, 799 - yDown); }
+
+TEST_F(AntGameTest, AFrameShowsChunksTheAntAndTheHighlightedCell) {
+    mouseX = 500;
+    mouseY = 380; // cell (2, 0); a cell is 40 pixels at zoom 0.1, cell (0, 0) is x 400-440, y 360-400
+    beginFrame();
+    renderFrame();
+    EXPECT_EQ(pixelAt(420, 380), glm::u8vec4(255, 0, 0, 255)) << "the ant, in the centre of its cell";
+    EXPECT_EQ(pixelAt(409, 370), glm::u8vec4(255, 0, 0, 255));
+    EXPECT_EQ(pixelAt(403, 363), glm::u8vec4(255, 255, 255, 255)) << "the ant covers two thirds of its cell";
+    EXPECT_EQ(pixelAt(100, 100), glm::u8vec4(255, 255, 255, 255)) << "a white chunk";
+    EXPECT_EQ(pixelAt(500, 380), glm::u8vec4(255, 255, 255, 255)) << "the outline is hollow";
+    int yellow = 0;
+    for (int x = 480; x < 520; x++) {
+        glm::u8vec4 p = pixelAt(x, 380);
+        if (p.r > 230 && p.g > 230 && p.b < 80) yellow++;
+    }
+    EXPECT_GE(yellow, 2) << "the outline's left and right edges";
+    endFrame();
+
+    viewX = 30; // cells beyond x = 32 hold no chunk: the grey background shows
+    beginFrame();
+    renderFrame();
+    EXPECT_EQ(pixelAt(790, 100), glm::u8vec4(204, 204, 204, 255));
+    EXPECT_EQ(pixelAt(10, 100), glm::u8vec4(255, 255, 255, 255));
+    endFrame();
+}
+
+TEST_F(AntGameTest, RunningAntsPaintTheChunkTextures) {
+    mouseDown[1] = true;
+    keyStates[GLFW_KEY_LEFT_SHIFT] = true;
+    frame(); // the convolution ant takes 10 steps
+    std::vector<glm::ivec3> texels = readTexturePixels255(chunks[0][0].texture);
+    int painted = 0;
+    for (auto& t : texels) painted += t != glm::ivec3(255);
+    std::vector<glm::ivec3> texelsOther = readTexturePixels255(chunks[-1][0].texture);
+    for (auto& t : texelsOther) painted += t != glm::ivec3(255);
+    for (auto& t : readTexturePixels255(chunks[0][-1].texture)) painted += t != glm::ivec3(255);
+    for (auto& t : readTexturePixels255(chunks[-1][-1].texture)) painted += t != glm::ivec3(255);
+    EXPECT_GT(painted, 0);
+}

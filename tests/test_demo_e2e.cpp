@@ -1,0 +1,187 @@
+// The built program end to end: started under the display, driven with real X input
+// (xdotool), read through its standard output and pictures of its window, and closed the
+// way a window manager closes it.
+#include "harness.h"
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <stb_image_write.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+struct Program {
+    pid_t pid = -1;
+    std::string outPath;
+    Window id = 0;
+    Display* dpy = nullptr;
+
+    std::string output() const {
+        std::ifstream in(outPath);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    bool waitFor(const std::string& text, double seconds = 20) const {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (output().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    int xdo(const std::string& args) const {
+        return std::system(("xdotool " + args).c_str());
+    }
+    // The window's pixels as the X server holds them, top row first.
+    std::vector<glm::u8vec3> shot(const std::string& name) const {
+        XWindowAttributes attrs;
+        XGetWindowAttributes(dpy, id, &attrs);
+        XImage* img = XGetImage(dpy, id, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+        std::vector<glm::u8vec3> px;
+        if (!img) return px;
+        for (int y = 0; y < attrs.height; y++)
+            for (int x = 0; x < attrs.width; x++) {
+                unsigned long p = XGetPixel(img, x, y);
+                px.push_back(glm::u8vec3((p >> 16) & 255, (p >> 8) & 255, p & 255));
+            }
+        XDestroyImage(img);
+        // Kept beside the build for a person to look at.
+        stbi_write_png((buildDir() + "/" + name + ".png").c_str(), attrs.width, attrs.height, 3, px.data(),
+                       attrs.width * 3);
+        return px;
+    }
+    // What a window manager sends when the user closes the window.
+    void requestClose() const {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = id;
+        ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy, id, False, NoEventMask, &ev);
+        XFlush(dpy);
+    }
+    // Exit status, or -1 if it did not end in time.
+    int waitExit(double seconds) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
+    }
+    ~Program() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (dpy) XCloseDisplay(dpy);
+    }
+};
+
+Window findWindow(Display* dpy, Window root, const char* title) {
+    Window parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    char* name = nullptr;
+    if (XFetchName(dpy, root, &name) && name) {
+        if (std::string(name) == title) found = root;
+        XFree(name);
+    }
+    if (!found && XQueryTree(dpy, root, &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n && !found; i++) found = findWindow(dpy, children[i], title);
+        if (children) XFree(children);
+    }
+    return found;
+}
+
+glm::u8vec3 at(const std::vector<glm::u8vec3>& px, int x, int y) { return px[(size_t)y * 800 + x]; }
+
+} // namespace
+
+TEST(Demo, RunsUnderRealInputAndEndsCleanlyWhenTheWindowIsClosed) {
+    Program prog;
+    prog.dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(prog.dpy, nullptr) << "no X display";
+    prog.outPath = writeTempFile("demo.out", "");
+    std::string exe = buildDir() + "/vornak";
+    prog.pid = fork();
+    ASSERT_GE(prog.pid, 0);
+    if (prog.pid == 0) {
+        FILE* out = freopen(prog.outPath.c_str(), "w", stdout);
+        (void)out;
+        execl(exe.c_str(), exe.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+
+    ASSERT_TRUE(prog.waitFor("FPS: ", 60)) << prog.output();
+    prog.id = findWindow(prog.dpy, DefaultRootWindow(prog.dpy), "Vornak");
+    ASSERT_NE(prog.id, 0u);
+    std::string w = std::to_string(prog.id);
+    std::string out = prog.output();
+    EXPECT_NE(out.find("Loaded font res/fonts/Arial.ttf(arial) with 255 glyphs\n"
+                       "Charted 0 : 0\nCharted -1 : 0\nCharted -1 : -1\nCharted 0 : -1\n"),
+              std::string::npos)
+        << out;
+
+    // A left click drops an "RL" ant on cell (2, 0), under the cursor.
+    ASSERT_EQ(prog.xdo("mousemove --window " + w + " --sync 500 380"), 0);
+    ASSERT_EQ(prog.xdo("click 1"), 0);
+    ASSERT_TRUE(prog.waitFor("Left mouse released (500, 380)\n")) << prog.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto first = prog.shot("demo-first");
+    ASSERT_EQ(first.size(), 800u * 800u);
+    EXPECT_EQ(at(first, 420, 380), glm::u8vec3(255, 0, 0)) << "the first ant, at cell (0, 0)";
+    EXPECT_EQ(at(first, 500, 380), glm::u8vec3(255, 0, 0)) << "the new ant, inside the highlight";
+    EXPECT_EQ(at(first, 100, 100), glm::u8vec3(255, 255, 255)) << "a white chunk";
+    int yellow = 0;
+    for (int x = 480; x < 520; x++) {
+        glm::u8vec3 p = at(first, x, 380);
+        yellow += p.r > 230 && p.g > 230 && p.b < 80;
+    }
+    EXPECT_GE(yellow, 2) << "the outline of the cell under the cursor";
+
+    // Holding the right button runs the ants; with Left Shift ten times as fast.
+    ASSERT_EQ(prog.xdo("mousedown 3 sleep 0.5 mouseup 3"), 0);
+    ASSERT_TRUE(prog.waitFor("Right mouse released (500, 380)\n")) << prog.output();
+    ASSERT_EQ(prog.xdo("keydown Shift_L mousedown 3 sleep 0.5 mouseup 3 keyup Shift_L"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto ran = prog.shot("demo-ran");
+    int painted = 0;
+    for (int y = 200; y < 600; y++)
+        for (int x = 200; x < 600; x++) {
+            glm::u8vec3 p = at(ran, x, y);
+            painted += p != glm::u8vec3(255, 255, 255) && p != glm::u8vec3(255, 0, 0);
+        }
+    EXPECT_GT(painted, 40 * 40) << "the ants left coloured cells behind";
+
+    // Scrolling down zooms out until the grey beyond the charted chunks shows.
+    ASSERT_EQ(prog.xdo("click --repeat 10 --delay 30 5"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    auto zoomed = prog.shot("demo-zoomed");
+    EXPECT_EQ(at(zoomed, 3, 3), glm::u8vec3(204, 204, 204)) << "grey background in the corner";
+
+    // Holding W pans the view up, so the picture moves down.
+    ASSERT_EQ(prog.xdo("keydown w sleep 0.3 keyup w"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    auto panned = prog.shot("demo-panned");
+    auto greyRowsAtTop = [](const std::vector<glm::u8vec3>& px) {
+        int rows = 0;
+        while (rows < 800 && at(px, 400, rows) == glm::u8vec3(204, 204, 204)) rows++;
+        return rows;
+    };
+    EXPECT_LT(greyRowsAtTop(zoomed), 400) << "the chunks reach into the upper half";
+    EXPECT_GT(greyRowsAtTop(panned), greyRowsAtTop(zoomed));
+
+    prog.requestClose();
+    EXPECT_EQ(prog.waitExit(20), 0) << "the program ends with status 0 when its window is closed";
+}
