@@ -1,4 +1,5 @@
-// Setting shader uniforms by name on the program in use.
+// Setting shader uniforms by name on the program in use. Locations are looked up once per
+// program and name and remembered.
 #pragma once
 #include "gl.h"
 #include <glm/glm.hpp>
@@ -18,3 +19,5 @@ void setUniformIVec4(GLuint program, const char* name, glm::ivec4 value);
 void setUniformMat4(GLuint program, const char* name, glm::mat4 value);
 // Sampler `name` = unit, flag "material.use"+name[9:] = (texture != 0), texture bound on unit.
 void setUniformTexture(GLuint program, const char* name, GLuint texture, int unit);
+// Drops the remembered locations of `program`: call it after relinking or deleting one.
+void forgetUniformLocations(GLuint program);
