@@ -165,7 +165,7 @@ TEST(Demo, RunsUnderRealInputAndEndsCleanlyWhenTheWindowIsClosed) {
     EXPECT_GT(painted, 40 * 40) << "the ants left coloured cells behind";
 
     // Scrolling down zooms out until the grey beyond the charted chunks shows.
-    ASSERT_EQ(prog.xdo("click --repeat 10 --delay 30 5"), 0);
+    ASSERT_EQ(prog.xdo("click --repeat 12 --delay 30 5"), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     auto zoomed = prog.shot("demo-zoomed");
     EXPECT_EQ(at(zoomed, 3, 3), glm::u8vec3(204, 204, 204)) << "grey background in the corner";

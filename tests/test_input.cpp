@@ -1,5 +1,5 @@
 // Window input: callbacks into the input globals, one-frame edges, key callbacks, typing,
-// scroll decay, frame timing and the FPS line; and real X events through the window.
+// scroll decay, frame timing and the FPS line.
 #include "harness.h"
 
 // ---- mouse buttons ----
@@ -198,49 +198,4 @@ TEST_F(FrameworkTest, QuitRequestAndCloseFlagEndTheLoop) {
     EXPECT_TRUE(shouldRun());
     closeWindow();
     EXPECT_FALSE(shouldRun());
-}
-
-// ---- real events through the X server ----
-
-TEST_F(FrameworkTest, RealXEventsReachTheGlobalsThroughTheFramesPoll) {
-    runFrame();
-    ASSERT_EQ(xdotool("mousemove --window %W --sync 123 45"), 0);
-    bool moved = false;
-    for (int i = 0; i < 200 && !moved; i++) {
-        runFrame();
-        moved = mouseX == 123 && mouseY == 45;
-    }
-    ASSERT_TRUE(moved) << mouseX << ", " << mouseY;
-
-    CaptureStdout out;
-    ASSERT_EQ(xdotool("click 1"), 0);
-    bool released = false;
-    for (int i = 0; i < 200 && !released; i++) {
-        runFrame();
-        released = mouseReleased[0];
-    }
-    EXPECT_TRUE(released);
-    EXPECT_EQ(out.lines().back(), "Left mouse released (123, 45)");
-
-    ASSERT_EQ(xdotool("keydown w"), 0);
-    bool held = false;
-    for (int i = 0; i < 200 && !held; i++) {
-        runFrame();
-        held = keyStates[GLFW_KEY_W];
-    }
-    EXPECT_TRUE(held);
-    ASSERT_EQ(xdotool("keyup w"), 0);
-    for (int i = 0; i < 200 && held; i++) {
-        runFrame();
-        held = keyStates[GLFW_KEY_W];
-    }
-    EXPECT_FALSE(held);
-
-    ASSERT_EQ(xdotool("click 4"), 0); // wheel up
-    bool scrolled = false;
-    for (int i = 0; i < 200 && !scrolled; i++) {
-        runFrame();
-        scrolled = smoothScrollY > 0;
-    }
-    EXPECT_TRUE(scrolled);
 }

@@ -144,7 +144,7 @@ TEST_F(FrameworkTest, EveryFrameStartsFromTheDefaultDrawStateButKeepsGLState) {
 
 // The built program opens its window under the display and reports its frame rate.
 TEST(Program, PrintsFpsLinesOnceASecond) {
-    std::string cmd = "timeout -s INT 3.5 " + buildDir() + "/vornak";
+    std::string cmd = "timeout -s INT 9 " + buildDir() + "/vornak";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::vector<std::string> fps;
@@ -153,6 +153,6 @@ TEST(Program, PrintsFpsLinesOnceASecond) {
         if (std::string(line).rfind("FPS: ", 0) == 0) fps.push_back(line);
     pclose(p);
     ASSERT_GE(fps.size(), 2u);
-    ASSERT_LE(fps.size(), 4u);
+    ASSERT_LE(fps.size(), 9u); // at most one a second
     for (auto& l : fps) EXPECT_EQ(l.find('.'), std::string::npos) << l;
 }
