@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <deque>
 
 // Built before main, so before init: must see the framework as not initialised.
@@ -144,15 +145,25 @@ TEST_F(FrameworkTest, EveryFrameStartsFromTheDefaultDrawStateButKeepsGLState) {
 
 // The built program opens its window under the display and reports its frame rate.
 TEST(Program, PrintsFpsLinesOnceASecond) {
-    std::string cmd = "timeout -s INT 9 " + buildDir() + "/vornak";
+    std::string cmd = "sh -c 'echo $$; exec " + buildDir() + "/vornak'";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
-    std::vector<std::string> fps;
     char line[256];
-    while (fgets(line, sizeof line, p))
-        if (std::string(line).rfind("FPS: ", 0) == 0) fps.push_back(line);
+    ASSERT_NE(fgets(line, sizeof line, p), nullptr);
+    pid_t pid = (pid_t)std::atol(line);
+    std::vector<std::string> fps;
+    std::vector<double> at;
+    auto start = std::chrono::steady_clock::now();
+    while (fps.size() < 4 && fgets(line, sizeof line, p))
+        if (std::string(line).rfind("FPS: ", 0) == 0) {
+            fps.push_back(line);
+            at.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+    kill(pid, SIGKILL);
     pclose(p);
-    ASSERT_GE(fps.size(), 2u);
-    ASSERT_LE(fps.size(), 9u); // at most one a second
+    ASSERT_EQ(fps.size(), 4u);
+    // The first line ends the start-up second; from then on one line per whole second.
+    EXPECT_GT(at[3] - at[1], 1.5);
+    EXPECT_LT(at[3] - at[1], 3.5);
     for (auto& l : fps) EXPECT_EQ(l.find('.'), std::string::npos) << l;
 }
