@@ -4,6 +4,7 @@
 #include "vornak.h"
 #include <gtest/gtest.h>
 #include <glm/glm.hpp>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>

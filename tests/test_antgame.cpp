@@ -54,9 +54,33 @@ TEST_F(AntGameTest, ConstructionRegistersKeysChartsChunksAndDraws126Numbers) {
     for (auto& [x, column] : chunks) charted += column.size();
     EXPECT_EQ(charted, 4u);
 
-    randomState = stateBefore; // replay the sequence: construction drew exactly 126 numbers
+    // Replaying the sequence: the four letter-built rulesets drew 126 numbers, in this order.
+    randomState = stateBefore;
+    const char* letters[] = {"LRRRRRLLR", "LLRRRLRLRLLR", "RRLLLRLLLRRR", "FFFFFFFRL"};
+    std::vector<AntRuleset> replayed;
+    for (const char* l : letters) replayed.push_back(makeRuleset(l, 0, 0, 0));
+    EXPECT_EQ(randomState, stateAfter);
+    randomState = stateBefore;
     for (int i = 0; i < 126; i++) randomInt();
     EXPECT_EQ(randomState, stateAfter);
+    std::vector<const AntRuleset*> registered;
+    for (auto& [name, ruleset] : rulesets)
+        if (ruleset.rules.size() >= 9) registered.push_back(&ruleset);
+    ASSERT_EQ(registered.size(), 4u);
+    for (const AntRuleset& r : replayed) {
+        bool found = false;
+        for (const AntRuleset* g : registered) {
+            if (g->rules.size() != r.rules.size()) continue;
+            bool same = true;
+            auto a = g->rules.begin();
+            for (auto b = r.rules.begin(); b != r.rules.end(); ++a, ++b)
+                same = same && a->first == b->first && a->second.turn == b->second.turn &&
+                       a->second.forward == b->second.forward && a->second.color == b->second.color;
+            found = found || same;
+        }
+        EXPECT_TRUE(found) << "a letter-built ruleset drew its colours out of order";
+    }
+    EXPECT_EQ(game->ants[0].ruleset->rules.size(), 12u);
 }
 
 TEST_F(AntGameTest, MouseCellOfTheFirstFrame) {
@@ -77,11 +101,23 @@ TEST_F(AntGameTest, MouseCellOfTheFirstFrame) {
     }
 }
 
+TEST_F(AntGameTest, MouseCellUsesTheViewAfterThisFramesPan) {
+    viewX = 5.5f;
+    viewY = -3;
+    viewVelocityX = 1; // moves the view to x = 6.5 before the cell is computed
+    viewZoom = 0.25f;  // half the view spans 4 cells
+    mouseX = 700;      // 300 px right of centre: 3 cells
+    mouseY = 100;      // 300 px above centre: 3 cells
+    game->update();
+    EXPECT_EQ(game->mouseCell, glm::i64vec2(9, 0)); // floor(6.5 + 3), floor(-3 + 3)
+}
+
 TEST_F(AntGameTest, ZoomFollowsTheScrollAndNeverStaysZero) {
     smoothScrollY = 2;
     game->update();
-    EXPECT_FLOAT_EQ(viewZoom, (float)(0.1 + (std::pow(2.0, (double)0.1f) - 1) * 0.1));
-    EXPECT_FLOAT_EQ(panStep, (float)(0.005 / viewZoom));
+    // In double precision from the float start value, then stored as float.
+    EXPECT_EQ(viewZoom, (float)((double)0.1f + (std::pow(2.0, (double)0.1f) - 1) * (2 * 0.05)));
+    EXPECT_EQ(panStep, (float)(0.005 / (double)viewZoom));
     smoothScrollY = 0;
     viewZoom = 0;
     game->update();
@@ -217,13 +253,17 @@ TEST_F(AntGameTest, AFrameShowsChunksTheAntAndTheHighlightedCell) {
 TEST_F(AntGameTest, RunningAntsPaintTheChunkTextures) {
     mouseDown[1] = true;
     keyStates[GLFW_KEY_LEFT_SHIFT] = true;
-    frame(); // the convolution ant takes 10 steps
-    std::vector<glm::ivec3> texels = readTexturePixels255(chunks[0][0].texture);
+    for (int i = 0; i < 5; i++) frame(); // the convolution ant takes 10 steps a frame
     int painted = 0;
-    for (auto& t : texels) painted += t != glm::ivec3(255);
-    std::vector<glm::ivec3> texelsOther = readTexturePixels255(chunks[-1][0].texture);
-    for (auto& t : texelsOther) painted += t != glm::ivec3(255);
-    for (auto& t : readTexturePixels255(chunks[0][-1].texture)) painted += t != glm::ivec3(255);
-    for (auto& t : readTexturePixels255(chunks[-1][-1].texture)) painted += t != glm::ivec3(255);
+    for (auto& [x, column] : chunks)
+        for (auto& [y, chunk] : column) {
+            if (chunk.stale) continue; // never stepped on
+            std::vector<glm::ivec3> shown = readTexturePixels255(chunk.texture);
+            ASSERT_EQ(shown.size(), chunk.cells.size());
+            for (size_t i = 0; i < shown.size(); i++) {
+                EXPECT_EQ(shown[i], glm::clamp(chunk.cells[i], 0, 255)) << "chunk " << x << "," << y << " cell " << i;
+                painted += chunk.cells[i] != glm::ivec3(255);
+            }
+        }
     EXPECT_GT(painted, 0);
 }

@@ -402,7 +402,7 @@ TEST_F(ProgramDraw, ButtonIsRoundedAndBevelled) {
     use(buttonShader);
     setUniformVec4(program, "inCol", glm::vec4(0.5f, 0.5f, 0.5f, 1));
     setUniformVec4(program, "bounds", glm::vec4(200, 100, 0, 1));
-    setUniformFloat(program, "rounding", 1.0f); // corners as round as the short side allows
+    setUniformFloat(program, "rounding", 100.0f); // a radius of the short side: corners as round as it allows
     setUniformFloat(program, "bevel", 1.0f);
     drawQuad(100, 100, 200, 100);
     EXPECT_TRUE(closeTo(pixel(200, 150), {128, 128, 128, 255})); // the flat middle

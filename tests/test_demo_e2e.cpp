@@ -150,7 +150,7 @@ TEST(Demo, RunsUnderRealInputAndEndsCleanlyWhenTheWindowIsClosed) {
     }
     EXPECT_GE(yellow, 2) << "the outline of the cell under the cursor";
 
-    // Holding the right button runs the ants; with Left Shift ten times as fast.
+    // Holding the right button runs the ants, alone and with Left Shift held.
     ASSERT_EQ(prog.xdo("mousedown 3 sleep 0.5 mouseup 3"), 0);
     ASSERT_TRUE(prog.waitFor("Right mouse released (500, 380)\n")) << prog.output();
     ASSERT_EQ(prog.xdo("keydown Shift_L mousedown 3 sleep 0.5 mouseup 3 keyup Shift_L"), 0);
@@ -184,4 +184,20 @@ TEST(Demo, RunsUnderRealInputAndEndsCleanlyWhenTheWindowIsClosed) {
 
     prog.requestClose();
     EXPECT_EQ(prog.waitExit(20), 0) << "the program ends with status 0 when its window is closed";
+}
+
+TEST(Demo, WithoutADisplayReturnsMinusOneAndLoadsNothing) {
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + buildDir() + "/vornak";
+    auto start = std::chrono::steady_clock::now();
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    int status = pclose(p);
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(out, "Failed to create GLFW window\n");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255); // -1
+    EXPECT_GE(took, 5.0);
 }

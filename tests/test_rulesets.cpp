@@ -203,6 +203,7 @@ TEST(HsvToRgb, CasesByHueSector) {
         {-30, 1, 1, {1, 0, 0.5f}}, // negative: the last sector, f = 0.5
         {30, 0.5f, 0.8f, {0.8f, 0.6f, 0.4f}},
         {0, 1.5f, 1, {1, -0.5f, -0.5f}}, // s above 1 passes through
+        {1e12f, 1, 1, {1, 0, 1}},         // far beyond any sector: the last case, no overflow
     };
     for (const Case& c : cases) {
         float r = -9, g = -9, b = -9;

@@ -156,31 +156,3 @@ TEST_F(UniformTest, LocationsAreRememberedPerProgramAndPerNameText) {
     EXPECT_EQ(floats("v3", 3), (std::vector<float>{4, 4, 4}));
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
-
-TEST_F(UniformTest, ForgettingAProgramPicksUpTheLocationsOfItsNewLink) {
-    const char* before = "#version 330 core\nuniform vec4 a; uniform vec4 b;\nout vec4 c;\nvoid main() { c = a + b; }\n";
-    const char* after = "#version 330 core\nuniform vec4 b;\nout vec4 c;\nvoid main() { c = b; }\n";
-    GLuint relinked = createShaderProgram(vertexText, before);
-    glUseProgram(relinked);
-    setUniformVec4(relinked, "b", glm::vec4(1));
-    GLint oldLocation = glGetUniformLocation(relinked, "b");
-
-    GLuint vs = compileShader(GL_VERTEX_SHADER, vertexText), fs = compileShader(GL_FRAGMENT_SHADER, after);
-    GLuint attached[2] = {};
-    GLsizei count = 0;
-    glGetAttachedShaders(relinked, 2, &count, attached);
-    for (GLsizei k = 0; k < count; k++) glDetachShader(relinked, attached[k]);
-    glAttachShader(relinked, vs);
-    glAttachShader(relinked, fs);
-    glLinkProgram(relinked);
-    GLint newLocation = glGetUniformLocation(relinked, "b");
-    ASSERT_NE(oldLocation, newLocation) << "the relink must move b for this test to mean anything";
-
-    forgetUniformLocations(relinked);
-    glUseProgram(relinked);
-    setUniformVec4(relinked, "b", glm::vec4(6));
-    glm::vec4 b;
-    glGetUniformfv(relinked, newLocation, &b[0]);
-    EXPECT_EQ(b, glm::vec4(6));
-    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
-}

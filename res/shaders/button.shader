@@ -47,7 +47,7 @@ uniform bool useMultTexture;
 uniform bool alphaTest;
 
 uniform vec4 bounds;    // size of the button (xy); keeps the corners round on any aspect
-uniform float rounding; // corner radius, as a fraction of the shorter half-side
+uniform float rounding; // corner radius, in the units of bounds
 uniform float bevel;    // rim strength: 0 flat, 1 a rim a tenth of the shorter half-side wide
 
 out vec4 fragColor;
@@ -57,7 +57,7 @@ void main() {
     vec2 size = (bounds.x > 0.0 && bounds.y > 0.0) ? bounds.xy : vec2(1.0);
     vec2 halfSize = size / min(size.x, size.y);
     vec2 p = local * halfSize;
-    float r = clamp(rounding, 0.0, 1.0);
+    float r = clamp(rounding / min(size.x, size.y), 0.0, 1.0);
     vec2 q = abs(p) - (halfSize - r);
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r; // signed distance, < 0 inside
     float aa = max(fwidth(d), 1e-4);

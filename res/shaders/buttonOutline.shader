@@ -24,7 +24,7 @@ uniform vec4 inCol;
 uniform vec4 colMult;
 uniform vec4 colAdd;
 uniform vec2 pixel;     // one window pixel, relative to the quad's full width and height
-uniform float rounding; // corner radius, fraction of the half-size
+uniform float rounding; // corner radius, in the units of bounds
 uniform float bevel;    // outline width factor
 uniform vec4 bounds;    // size of the rectangle (xy); keeps corners round on non-square quads
 
@@ -33,7 +33,7 @@ out vec4 fragColor;
 void main() {
     vec2 aspect = bounds.xy / max(min(bounds.x, bounds.y), 1e-6);
     vec2 p = local * aspect;
-    float r = clamp(rounding, 0.0, 1.0);
+    float r = clamp(rounding / max(min(bounds.x, bounds.y), 1e-6), 0.0, 1.0);
     vec2 q = abs(p) - (aspect - r);
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r; // < 0 inside
     float aa = max(2.0 * max(pixel.x, pixel.y), 1e-4);            // one pixel in quad units

@@ -42,6 +42,7 @@ uniform vec4 colMult;
 uniform vec4 colAdd;
 uniform bool useMask;
 uniform bool isGlyph;
+uniform bool textAnaglyph; // on while drawText draws its glyphs
 uniform bool useAddTexture;
 uniform bool useMultTexture;
 uniform float glyphClip;
@@ -52,7 +53,7 @@ out vec4 fragColor;
 
 void main() {
     vec4 c = useCol ? inCol : texture(diffuse, uv);
-    if (isGlyph) {
+    if (isGlyph || textAnaglyph) {
         // Coverage through a soft threshold: glyphClip moves the edge, softEdge widens it.
         float coverage = texture(distance, uv).r;
         float edge = max(softEdge, 1e-4);

@@ -95,18 +95,20 @@ void loadFont(const char* path, std::string name, int pixelSize, unsigned char c
         };
     }
     if (failed != 0) std::cout << "ERROR::FREETYPE: Failed to load " << failed << " GLyph(s)" << std::endl;
-    fonts.insert({name, glyphs});
+    fonts.insert({name, std::move(glyphs)});
     FT_Done_Face(face);
     std::cout << "Loaded font " << path << "(" << name << ") with " << (int)count << " glyphs" << std::endl;
 }
 
 glm::vec2 measureText(const std::string& text, const char* font, float charSpacing, float lineSpacing) {
     float width = 0, height = 0;
+    if (text.empty()) return glm::vec2(0, (float)fontSizes[font]);
+    // Lookups register what they miss: an unknown font gets an empty table, an unknown
+    // character a default record that adds only the spacing.
+    std::map<char, vornak::world::Character>& glyphs = fonts[font];
     for (char c : text) {
-        // Lookups register what they miss: an unknown font gets an empty table, an unknown
-        // character a default record that adds only the spacing.
-        vornak::world::Character g = fonts[font][c];
-        if (currentMonospace) g = fonts[font]['m'];
+        vornak::world::Character g = glyphs[c];
+        if (currentMonospace) g = glyphs['m'];
         width += (float)g.advance.x / 64.0f + charSpacing;
         if (g.advance.y > 0) height += (float)(g.advance.y >> 6) + lineSpacing;
     }

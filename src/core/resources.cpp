@@ -252,11 +252,8 @@ static std::vector<float> readLevel0(GLuint texture) {
     std::vector<float> floats;
     if (width > 0 && height > 0) {
         floats.assign((size_t)width * (size_t)height * 4, 0.0f);
-        GLint savedAlignment = 4;
-        glGetIntegerv(GL_PACK_ALIGNMENT, &savedAlignment);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        // RGBA float rows are multiples of 16 bytes: no pack alignment can pad them.
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, floats.data());
-        glPixelStorei(GL_PACK_ALIGNMENT, savedAlignment);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     return floats;

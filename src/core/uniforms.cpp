@@ -1,6 +1,6 @@
 // Uniform setters by name, and the per-program cache of uniform locations behind them.
 // Programs are never deleted or relinked in this system, so a location, once asked of the
-// driver, holds for the rest of the run (forgetUniformLocations is there for code that does).
+// driver, holds for the rest of the run.
 #include "uniforms.h"
 #include <glm/gtc/type_ptr.hpp>
 #include <deque>
@@ -33,11 +33,6 @@ static GLint uniformLocation(GLuint program, const char* name) {
     const std::string& stored = lastLocations->names.emplace_back(name);
     lastLocations->byName.emplace(std::string_view(stored), location);
     return location;
-}
-
-void forgetUniformLocations(GLuint program) {
-    if (program == lastProgram) lastLocations = nullptr;
-    locationCache.erase(program);
 }
 
 // ============================================================================

@@ -19,5 +19,3 @@ void setUniformIVec4(GLuint program, const char* name, glm::ivec4 value);
 void setUniformMat4(GLuint program, const char* name, glm::mat4 value);
 // Sampler `name` = unit, flag "material.use"+name[9:] = (texture != 0), texture bound on unit.
 void setUniformTexture(GLuint program, const char* name, GLuint texture, int unit);
-// Drops the remembered locations of `program`: call it after relinking or deleting one.
-void forgetUniformLocations(GLuint program);

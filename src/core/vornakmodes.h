@@ -22,6 +22,9 @@ extern GLuint multisampleFramebuffer, multisampleColorTexture, multisampleDepthS
 extern GLuint screenFramebuffer, screenTexture;
 extern GLuint bloomFramebuffer, bloomTexture;
 extern GLuint blurShader, bloomClipShader;
+// A pass cannot sample the texture it renders into, so each correction and blur draw first
+// copies its target into this texture and samples the copy; re-specified with the others.
+extern GLuint stagingTexture;
 
 void setupPostProcessing();
 void initPostProcessing();

@@ -138,7 +138,7 @@ void scrollCallback(GLFWwindow*, double xOffset, double yOffset) {
 }
 
 void keyCallback(GLFWwindow*, int key, int scancode, int action, int) {
-    if (key == -1) return;
+    if (key < 0) return; // -1 is the library's unknown key; nothing lower is a key
     while ((size_t)key >= keyStates.size()) keyStates.push_back(false);
 
     const char* name = (printKeys || typingEnabled) ? glfwGetKeyName(key, scancode) : nullptr;

@@ -107,7 +107,8 @@ void AntGame::draw() {
         if (X < lo.x / chunkWidth - 1 || X > hi.x / chunkWidth) continue;
         for (auto& [Y, chunk] : column) {
             if (Y < lo.y / chunkHeight - 1 || Y > hi.y / chunkHeight) continue;
-            currentTransform = rectModelMatrix((float)(chunkWidth * X) - viewX, (float)(chunkHeight * Y) - viewY,
+            currentTransform = rectModelMatrix((float)((int64_t)chunkWidth * X) - viewX,
+                                               (float)((int64_t)chunkHeight * Y) - viewY,
                                                (float)chunkWidth, (float)chunkHeight, 0, 0, 0, glm::mat4(1.0f));
             ::draw(chunk.texture, glm::vec4(1, 1, 1, 1), 0, 0);
         }

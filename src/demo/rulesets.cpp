@@ -47,8 +47,11 @@ void hsvToRgb(float* r, float* g, float* b, float h, float s, float v) {
         return;
     }
     h = h / 60;
-    int i = (int)std::floor(h);
-    float f = h - (float)i;
+    // Every sector outside 0..5 (hues of 360 and up, negative ones, NaN) takes the last case;
+    // converting such a floor to int could overflow.
+    float sector = std::floor(h);
+    int i = sector >= 0 && sector < 6 ? (int)sector : 5;
+    float f = h - sector;
     float p = (1 - s) * v;
     float q = (1 - s * f) * v;
     float t = (1 - (1 - f) * s) * v;
