@@ -2,6 +2,7 @@
 #include "harness.h"
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
+#include <X11/Xutil.h>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -53,6 +54,26 @@ std::vector<glm::u8vec4> readPixels(int x, int y, int w, int h) {
 }
 
 glm::u8vec4 readPixel(int x, int y) { return readPixels(x, y, 1, 1)[0]; }
+
+glm::ivec3 shownPixel(int x, int y) {
+    Display* dpy = glfwGetX11Display();
+    XImage* img = dpy ? XGetImage(dpy, glfwGetX11Window(window), x, y, 1, 1, AllPlanes, ZPixmap) : nullptr;
+    if (!img) return glm::ivec3(-1);
+    unsigned long p = XGetPixel(img, 0, 0);
+    XDestroyImage(img);
+    return glm::ivec3((p >> 16) & 255, (p >> 8) & 255, p & 255);
+}
+
+GLuint primitivesDrawn(const std::function<void()>& f) {
+    GLuint query = 0, count = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    f();
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &count);
+    glDeleteQueries(1, &query);
+    return count;
+}
 
 void sendKey(int key, int action) { keyCallback(window, key, key >= 0 ? glfwGetKeyScancode(key) : 0, action, 0); }
 void sendButton(int button, int action) { mouseButtonCallback(window, button, action, 0); }

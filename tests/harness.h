@@ -39,6 +39,13 @@ void runFrame();
 std::vector<glm::u8vec4> readPixels(int x, int y, int w, int h);
 glm::u8vec4 readPixel(int x, int y);
 
+// What the X server shows of our window at (x, y), y from the top; (-1, -1, -1) if it
+// cannot be read.
+glm::ivec3 shownPixel(int x, int y);
+
+// Triangles that reach the rasteriser while f runs (a GL_PRIMITIVES_GENERATED query).
+GLuint primitivesDrawn(const std::function<void()>& f);
+
 // Input as the window library would deliver it: calls the installed callbacks.
 void sendKey(int key, int action);
 void sendButton(int button, int action);

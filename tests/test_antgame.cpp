@@ -201,13 +201,7 @@ TEST_F(AntGameTest, LeftReleaseAddsAnRLAntThatFirstMovesNextFrame) {
 
 // Triangles drawn by one AntGame::draw: two per chunk, ant and highlight.
 static GLuint trianglesDrawn() {
-    GLuint query = 0, count = 0;
-    glGenQueries(1, &query);
-    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
-    game->draw();
-    glEndQuery(GL_PRIMITIVES_GENERATED);
-    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &count);
-    glDeleteQueries(1, &query);
+    GLuint count = primitivesDrawn([] { game->draw(); });
     resetDrawState();
     return count;
 }

@@ -109,17 +109,6 @@ static GLuint makeTexture() {
     glBindTexture(GL_TEXTURE_2D, 0);
     return t;
 }
-// Triangles that reach the rasteriser while f runs.
-static GLuint primitivesDrawn(const std::function<void()>& f) {
-    GLuint query = 0, count = 0;
-    glGenQueries(1, &query);
-    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
-    f();
-    glEndQuery(GL_PRIMITIVES_GENERATED);
-    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &count);
-    glDeleteQueries(1, &query);
-    return count;
-}
 
 static const glm::vec4 colour(0.2f, 0.6f, 1.0f, 1.0f); // exactly (51, 153, 255)
 static const glm::u8vec4 ink(51, 153, 255, 255), black(0, 0, 0, 255);

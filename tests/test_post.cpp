@@ -9,16 +9,6 @@
 #include <functional>
 #include <unistd.h>
 
-static GLuint primitivesDrawn(const std::function<void()>& f) {
-    GLuint query = 0, count = 0;
-    glGenQueries(1, &query);
-    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
-    f();
-    glEndQuery(GL_PRIMITIVES_GENERATED);
-    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &count);
-    glDeleteQueries(1, &query);
-    return count;
-}
 
 static GLint boundFramebuffer() {
     GLint fb = -1;
@@ -112,25 +102,6 @@ TEST_F(FrameworkTest, TargetsExistAfterStartUpAndTheSwitchOffRunsNoPass) {
     EXPECT_EQ(boundFramebuffer(), 0);
 }
 
-// What the X server shows of the window at (x, y), y from the top, read with ImageMagick.
-static glm::ivec3 shownPixel(int x, int y) {
-    std::string path = ::testing::TempDir() + "vornak_post_" + std::to_string(getpid()) + ".ppm";
-    std::string cmd = "import -silent -window " + std::to_string((unsigned long)glfwGetX11Window(window)) +
-                      " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) + " +repage -depth 8 ppm:" + path;
-    glm::ivec3 rgb(-1);
-    if (std::system(cmd.c_str()) != 0) return rgb;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        int w = 0, h = 0, max = 0;
-        if (std::fscanf(f, "P6 %d %d %d", &w, &h, &max) == 3 && std::fgetc(f) != EOF && w == 1 && h == 1) {
-            unsigned char p[3];
-            if (std::fread(p, 1, 3, f) == 3) rgb = glm::ivec3(p[0], p[1], p[2]);
-        }
-        std::fclose(f);
-    }
-    std::remove(path.c_str());
-    return rgb;
-}
-
 static void frameOf(glm::vec4 c) {
     beginFrame();
     EXPECT_EQ(boundFramebuffer(), (GLint)multisampleFramebuffer);
@@ -149,7 +120,7 @@ TEST_F(PostTest, FrameGoesToTheMultisampleTargetAndReachesTheWindowOneFrameLate)
     EXPECT_PIXEL(readPixel(3, 3), glm::ivec3(255, 0, 0), 0) << "resolved into screenTexture";
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 
-    if (shownPixel(0, 0) == glm::ivec3(-1)) GTEST_SKIP() << "cannot capture the window";
+    ASSERT_NE(shownPixel(0, 0), glm::ivec3(-1)) << "cannot read the window back from the X server";
     // Test processes share one X display and their windows overlap, and a covered window
     // loses what it showed: raise ours and try the pair of frames again until it is seen.
     struct Pair { glm::vec4 first, second; glm::ivec3 shown; };

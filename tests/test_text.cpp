@@ -88,16 +88,6 @@ static glm::vec2 fittedHalfSize(const std::string& text, float w, float h) {
     return half;
 }
 
-static GLuint primitivesDrawn(const std::function<void()>& f) {
-    GLuint query = 0, count = 0;
-    glGenQueries(1, &query);
-    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
-    f();
-    glEndQuery(GL_PRIMITIVES_GENERATED);
-    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &count);
-    glDeleteQueries(1, &query);
-    return count;
-}
 
 TEST(FlattenNewlines, EveryLineFeedBecomesABlank) {
     const std::pair<std::string, std::string> cases[] = {
