@@ -236,3 +236,22 @@ TEST_F(TextTest, FontNeverLoadedDrawsNothingAndRegistersAnEmptyEntry) {
         EXPECT_EQ(g.size, glm::ivec2(0)) << c;
     }
 }
+
+TEST_F(TextTest, TheDefaultProgramShapesGlyphsByTheirCoverage) {
+    // With the framework's own program and no draw mode set, text still draws glyph shapes,
+    // not filled glyph boxes: the counter of an "o" stays empty.
+    resetDrawState();
+    currentUiMode = true;
+    currentTransform = rectModelMatrix(200, 200, 400, 400, 0, 0, 0, glm::mat4(1.0f));
+    drawText("o", "arial", 0, white, 0, 0, 0, 0);
+    std::vector<bool> ink = inkMask();
+    int x0 = W, x1 = -1, y0 = H, y1 = -1;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (ink[(size_t)y * W + x]) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    ASSERT_GT(x1 - x0, 20) << "the glyph was drawn";
+    EXPECT_FALSE(ink[(size_t)((y0 + y1) / 2) * W + (x0 + x1) / 2]) << "the inside of the o";
+}

@@ -212,6 +212,7 @@ void drawGlyphs(const std::string& text, const char* font, GLuint, glm::vec4, fl
                 float lineGap) {
     const std::string fontName(font);
     const int fs = fontSizes[fontName];
+    if (text.empty()) return; // nothing to lay out, and no glyph table to register
     std::map<char, vornak::world::Character>& glyphs = fonts[fontName];
 
     // The text's box, padded by 10 pixels and by 30% of the font size below the lines.
