@@ -3,6 +3,8 @@
 #include "antgame.h"
 #include "harness.h"
 #include "random.h"
+#include <cmath>
+#include <set>
 
 // Built before main, so before init: must do nothing but set its two fields.
 static AntGame builtBeforeInit;
@@ -124,6 +126,94 @@ TEST_F(AntGameTest, ZoomFollowsTheScrollAndNeverStaysZero) {
     EXPECT_EQ(viewZoom, 1.0f);
 }
 
+static GLuint trianglesDrawnAfterZoom();
+
+// One frame of wheel input as the framework delivers it: the world updates with this
+// frame's scroll, then the frame end decays it and the poll adds the next notch.
+static void wheelFrame(double notch) {
+    game->update();
+    resetMouseFrame();
+    if (notch != 0) sendScroll(0, notch);
+}
+
+TEST_F(AntGameTest, ZoomingInStopsAtTheCapAndTheWayBackIsShort) {
+    // A notch every two frames from zoom 5 ran away to infinity within four frames.
+    viewZoom = 5;
+    for (int i = 0; i < 40; i++) {
+        wheelFrame(i % 2 == 0 ? 1 : 0);
+        ASSERT_TRUE(std::isfinite(viewZoom)) << "frame " << i;
+        ASSERT_LE(viewZoom, maxViewZoom) << "frame " << i;
+        ASSERT_TRUE(std::isfinite(panStep) && panStep > 0) << "frame " << i;
+    }
+    EXPECT_EQ(viewZoom, maxViewZoom);
+    EXPECT_GT(trianglesDrawnAfterZoom(), 0u) << "the view still draws at the cap";
+
+    // Back out a notch every two frames: the start zoom is reached again, and soon.
+    int notches = 0;
+    for (int i = 0; i < 200 && viewZoom > 0.1f; i++) {
+        bool notch = i % 2 == 0;
+        notches += notch;
+        wheelFrame(notch ? -1 : 0);
+        ASSERT_TRUE(std::isfinite(viewZoom)) << "frame " << i;
+    }
+    EXPECT_LE(viewZoom, 0.1f);
+    EXPECT_GT(viewZoom, 0.0f);
+    EXPECT_LE(notches, 30);
+}
+
+TEST_F(AntGameTest, NoWheelInputMakesTheZoomInfiniteOrNaN) {
+    struct Case { float zoom; double scroll; float expected; };
+    const Case cases[] = {
+        {5, 1e6, maxViewZoom},   // far past the cap in one frame
+        {0.5f, 1e300, maxViewZoom},
+        {-1, 1e300, -1},        // would reach -infinity: the view stays put
+        {-1, 1e3, -1 - (float)((1 - std::pow(2.0, -1.0)) * 1e3 * 0.05)}, // finite: untouched
+    };
+    for (const Case& c : cases) {
+        viewZoom = c.zoom;
+        smoothScrollY = c.scroll;
+        game->update();
+        EXPECT_EQ(viewZoom, c.expected) << c.zoom << " scrolled " << c.scroll;
+    }
+}
+
+TEST_F(AntGameTest, NewAntsStayWhereChunksAndStepsAreExact) {
+    // Zoomed out beyond any integer range, the corners' cells are clamped to +-2^35.
+    viewZoom = 1e-30f;
+    struct Case { float x, y; glm::i64vec2 cell; };
+    const Case cases[] = {
+        {0, 0, {-maxAntCell, maxAntCell}},
+        {799, 799, {maxAntCell, -maxAntCell}},
+    };
+    for (const Case& c : cases) {
+        mouseX = c.x;
+        mouseY = c.y;
+        mouseReleased[0] = true;
+        game->update();
+        mouseReleased[0] = false;
+        EXPECT_EQ(game->mouseCell, c.cell);
+        EXPECT_EQ(game->ants.back().position, c.cell);
+    }
+    // Walking there paints chunks there, 2^30 chunks out, and none near the origin.
+    std::set<std::pair<int, int>> before;
+    for (auto& [x, column] : chunks)
+        for (auto& [y, chunk] : column) before.insert({x, y});
+    mouseDown[1] = true;
+    keyStates[GLFW_KEY_LEFT_SHIFT] = true;
+    game->update();
+    for (size_t i = 1; i < game->ants.size(); i++) {
+        glm::ivec2 home = chunkOf(game->ants[i].position);
+        EXPECT_GE(std::abs((int64_t)home.x), ((int64_t)1 << 30) - 1) << "ant " << i;
+        EXPECT_GE(std::abs((int64_t)home.y), ((int64_t)1 << 30) - 1) << "ant " << i;
+    }
+    for (auto& [x, column] : chunks)
+        for (auto& [y, chunk] : column)
+            if (!before.count({x, y})) {
+                EXPECT_GE(std::min(std::abs((int64_t)x), std::abs((int64_t)y)), ((int64_t)1 << 30) - 1)
+                    << "chunk " << x << "," << y << " was painted near the origin";
+            }
+}
+
 TEST_F(AntGameTest, PanVelocityMovesTheViewAndDecays) {
     viewVelocityX = 1;
     viewVelocityY = -2;
@@ -205,6 +295,8 @@ static GLuint trianglesDrawn() {
     resetDrawState();
     return count;
 }
+
+static GLuint trianglesDrawnAfterZoom() { return trianglesDrawn(); }
 
 TEST_F(AntGameTest, OnlyChunksOverlappingTheViewAreDrawn) {
     for (int x : {-3, -2, 1, 2}) chartChunk(glm::ivec2(x, 0));

@@ -17,18 +17,19 @@ static const char* const rulesetConvolution = "convolution";
 static const char* const rulesetTriangle = "triangle";
 static const char* const rulesetTest = "test";
 
-// Extreme zoom takes 1 / viewZoom beyond the integer ranges; these conversions saturate
-// there (and give 0 for NaN) instead of overflowing.
+// Extreme zoom-out takes 1 / viewZoom beyond the integer ranges; these conversions
+// saturate there (and give 0 for NaN) instead of overflowing.
 static int saturateInt(float v) {
     if (!(v == v)) return 0;
     if (v >= 2147483648.0f) return INT_MAX;
     if (v <= -2147483648.0f) return INT_MIN;
     return (int)v;
 }
-static int64_t saturateInt64(double v) {
+// The mouse cell is where a new ant lands, so it is held to +-maxAntCell.
+static int64_t saturateCell(double v) {
     if (!(v == v)) return 0;
-    if (v >= 9223372036854775808.0) return INT64_MAX;
-    if (v <= -9223372036854775808.0) return INT64_MIN;
+    if (v >= (double)maxAntCell) return maxAntCell;
+    if (v <= -(double)maxAntCell) return -maxAntCell;
     return (int64_t)v;
 }
 
@@ -64,7 +65,12 @@ AntGame::AntGame() : mouseCell(0, 0) {
 // ============================================================================
 
 void AntGame::update() {
-    viewZoom = (float)(viewZoom + (std::pow(2.0, (double)viewZoom) - 1) * (smoothScrollY * 0.05));
+    float zoom = (float)(viewZoom + (std::pow(2.0, (double)viewZoom) - 1) * (smoothScrollY * 0.05));
+    // Capped on the high side. Only a scroll beyond any real wheel's reach could make it
+    // infinite on the low side; the view then stays where it was rather than becoming
+    // undrawable for good.
+    if (zoom > maxViewZoom) viewZoom = maxViewZoom;
+    else if (std::isfinite(zoom)) viewZoom = zoom;
     if (viewZoom == 0) viewZoom += 1;
     panStep = (float)(0.005 / viewZoom);
     viewX += viewVelocityX;
@@ -73,8 +79,8 @@ void AntGame::update() {
     viewVelocityY = (float)(viewVelocityY * 0.8);
 
     double w = screenWidth, h = screenHeight;
-    mouseCell.x = saturateInt64(std::floor((mouseX - w / 2) / (w / 2) / viewZoom + viewX));
-    mouseCell.y = saturateInt64(std::floor((h / 2 - mouseY) / (h / 2) / viewZoom + viewY));
+    mouseCell.x = saturateCell(std::floor((mouseX - w / 2) / (w / 2) / viewZoom + viewX));
+    mouseCell.y = saturateCell(std::floor((h / 2 - mouseY) / (h / 2) / viewZoom + viewY));
 
     if (mouseDown[1]) {
         for (Ant& ant : ants) {

@@ -23,6 +23,14 @@ extern float viewVelocityX, viewVelocityY; // pan velocity, cells per frame
 extern float viewZoom;                     // view units per cell; half the view spans 1 / viewZoom cells
 extern float panStep;                      // velocity a held pan key adds per frame
 
+// Zooming in grows viewZoom by 2^viewZoom per notch, so unchecked it reaches infinity in a
+// few frames. At this cap a cell already spans three and a half view heights, and one
+// notch back from it still lands on the positive side.
+const float maxViewZoom = 7;
+// New ants stay within this many cells of the origin, where every position and chunk
+// index is exact and a walk of any practical length cannot overflow.
+const int64_t maxAntCell = (int64_t)1 << 35;
+
 void panUp();
 void panDown();
 void panRight();
