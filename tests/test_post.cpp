@@ -32,6 +32,45 @@ static glm::ivec2 depthStencilSize() {
     return {w, h};
 }
 
+// Checked before any test changes them: each test runs in a process of its own.
+TEST(PostSettings, StartValues) {
+    EXPECT_FALSE(postProcessing);
+    struct Case { const char* name; float value, start; };
+    const Case floats[] = {{"vignette", vignette, 0.5f}, {"bloom", bloom, 1.2f}, {"blurIterations", blurIterations, 10},
+                           {"clipAt", clipAt, 1}, {"gamma", vornak::gamma, 1}};
+    for (const Case& c : floats) EXPECT_EQ(c.value, c.start) << c.name;
+    struct VecCase { const char* name; glm::vec4 value, start; };
+    const VecCase vectors[] = {{"vignetteColor", vignetteColor, {0.2f, 0.2f, 0.2f, 1}},
+                               {"hsvAdd", hsvAdd, {0, 0, 0, 0}},
+                               {"hsvMult", hsvMult, {1, 1, 1, 1}},
+                               {"rgbAdd", rgbAdd, {0, 0, 0, 0}},
+                               {"rgbMult", rgbMult, {1, 1, 1, 1}}};
+    for (const VecCase& c : vectors) EXPECT_EQ(c.value, c.start) << c.name;
+    EXPECT_TRUE(hsvCorrections.empty());
+    EXPECT_TRUE(rgbCorrections.empty());
+}
+
+// The multisample colour texture and depth-stencil renderbuffer hold 4 samples, as made at
+// start-up and as re-specified by a resize.
+TEST_F(FrameworkTest, MultisampleTargetsHoldFourSamples) {
+    auto check = [] {
+        GLint samples = 0, fixed = 0, format = 0;
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, multisampleColorTexture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D_MULTISAMPLE, 0, GL_TEXTURE_SAMPLES, &samples);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D_MULTISAMPLE, 0, GL_TEXTURE_FIXED_SAMPLE_LOCATIONS, &fixed);
+        EXPECT_EQ(samples, 4) << "colour texture";
+        EXPECT_EQ(fixed, GL_TRUE);
+        glBindRenderbuffer(GL_RENDERBUFFER, multisampleDepthStencil);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
+        EXPECT_EQ(samples, 4) << "depth-stencil renderbuffer";
+        EXPECT_EQ(format, GL_DEPTH24_STENCIL8);
+    };
+    check();
+    resizePostProcessing(320, 200);
+    check();
+}
+
 // Every setting at a neutral value: no bloom, no vignette, no colour change.
 class PostTest : public FrameworkTest {
 protected:
