@@ -4,6 +4,7 @@
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -161,12 +162,14 @@ TEST_F(PostTest, FrameGoesToTheMultisampleTargetAndReachesTheWindowOneFrameLate)
 
     ASSERT_NE(shownPixel(0, 0), glm::ivec3(-1)) << "cannot read the window back from the X server";
     // Test processes share one X display and their windows overlap, and a covered window
-    // loses what it showed: raise ours and try the pair of frames again until it is seen.
+    // loses what it showed: raise ours and try the pair of frames again until it is seen,
+    // for as long as a loaded X server may take to raise it.
     struct Pair { glm::vec4 first, second; glm::ivec3 shown; };
     const Pair pairs[] = {{{0, 1, 0, 1}, {0, 0, 1, 1}, {0, 255, 0}}, {{0, 0, 1, 1}, {1, 0, 0, 1}, {0, 0, 255}}};
     for (const Pair& pair : pairs) {
         glm::ivec3 shown(-1);
-        for (int attempt = 0; attempt < 20 && shown != pair.shown; ++attempt) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (shown != pair.shown && std::chrono::steady_clock::now() < end) {
             xdotool("windowraise %W");
             pollUntil([] { return false; }, 0.05);
             frameOf(pair.first);
