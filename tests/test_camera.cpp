@@ -4,6 +4,7 @@
 #include "drawstate.h"
 #include "window.h"
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/constants.hpp>
 #include <gtest/gtest.h>
 #include <limits>
@@ -341,4 +342,81 @@ TEST_F(Projection, WorldToScreenIsCentredWithXRightAndYUp) {
     EXPECT_GT(rightUp.x, centre.x);
     EXPECT_GT(rightUp.y, centre.y);
     EXPECT_NEAR(rightUp.x - 400, 801 / glm::radians(116.0f) * 0.1f, 1e-3);
+}
+
+// A camera at (0, 0, 1) looking along +x: right (0, 0, 1), left (0, 0, -1), up (0, 1, 0),
+// front (1, 0, 0), back (-1, 0, 0).
+static void lookAlongX() {
+    camera.yaw = 0;
+    camera.recomputeBasis();
+}
+
+// The perspective of the conveniences, worked out by hand points in world space.
+static glm::mat4 fixedPerspective() { return glm::perspective(glm::radians(116.0f), 1.0f, 0.05f, 100.0f); }
+
+// modelViewProjection's billboard turns the model by the camera's left, up and back: the
+// model's x runs to the camera's left, its z backwards.
+TEST_F(Projection, ModelViewProjectionBillboardTurnsByLeftUpAndBack) {
+    lookAlongX();
+    billboard = true;
+    const glm::mat4 model = translationMatrix(glm::vec3(3, 0, 1)) * scaleMatrix(glm::vec3(2));
+    struct Case { glm::vec4 local; glm::vec3 world; };
+    const Case cases[] = {
+        {{0, 0, 0, 1}, {3, 0, 1}},
+        {{0.5f, 0, 0, 1}, {3, 0, 0}},  // x, scaled by 2, along left (0, 0, -1)
+        {{0, 0.5f, 0, 1}, {3, 1, 1}},  // y along up
+        {{0, 0, 0.5f, 1}, {2, 0, 1}},  // z along back (-1, 0, 0)
+    };
+    const glm::mat4 mvp = modelViewProjection(model);
+    for (const Case& c : cases)
+        EXPECT_VEC_NEAR(mvp * c.local, fixedPerspective() * camera.viewMatrix() * glm::vec4(c.world, 1), eps)
+            << c.local.x << "," << c.local.y << "," << c.local.z;
+}
+
+// In UI mode modelViewProjection is the pixel orthographic projection (y down) after the view.
+TEST_F(Projection, ModelViewProjectionInUiModeIsThePixelOrthographic) {
+    currentUiMode = true;
+    struct Case { glm::vec4 pixel; float x, y; };
+    for (Case c : {Case{{800, 800, 0, 1}, 1, -1}, Case{{0, 0, 0, 1}, -1, 1}, Case{{200, 600, 0, 1}, -0.5f, -0.5f}}) {
+        glm::vec4 clip = modelViewProjection(identity) * c.pixel;
+        EXPECT_NEAR(clip.x, c.x, eps);
+        EXPECT_NEAR(clip.y, c.y, eps);
+        EXPECT_EQ(clip.w, 1.0f);
+    }
+}
+
+// worldToScreen's billboard also turns by left, up and back: a point half a unit along the
+// model's x lands at world (0, 0, -0.5), 1.5 units to the camera's left.
+TEST_F(Projection, WorldToScreenBillboardTurnsByLeftUpAndBack) {
+    lookAlongX();
+    const float perRadian = 800 / glm::radians(116.0f);
+    struct Case { glm::vec4 p; bool billboard; glm::vec4 screen; };
+    const Case cases[] = {
+        {{0.5f, 0, 0, 1}, false, {400 + perRadian * -1, 400, -0.5f, 1}}, // world (0.5, 0, 0): 1 left, 0.5 ahead
+        {{0.5f, 0, 0, 1}, true, {400 + perRadian * -1.5f, 400, 0, 1}},
+        {{0, 0.5f, 0, 1}, true, {400 + perRadian * -1, 400 + perRadian * 0.5f, 0, 1}},
+        {{0, 0, 0.5f, 1}, true, {400 + perRadian * -1, 400, 0.5f, 1}},  // world (-0.5, 0, 0): behind the eye
+    };
+    for (const Case& c : cases) {
+        billboard = c.billboard;
+        EXPECT_VEC_NEAR(worldToScreen(c.p), c.screen, 1e-3f) << c.p.x << "," << c.p.y << "," << c.p.z;
+    }
+}
+
+// projectToClip follows nearPlane and farPlane; projectPoint and modelViewProjection keep
+// 0.05 and 100. For a point 2 units ahead, clip z = ((f + n) / (f - n)) * 2 - 2fn / (f - n).
+TEST_F(Projection, OnlyProjectToClipFollowsTheNearAndFarPlanes) {
+    const glm::vec4 p(0, 0, -1, 1); // 2 units in front of the eye
+    const float fixedZ = (100.05f * 2 - 10) / 99.95f;
+    struct Case { float nearPlane, farPlane, clipZ; };
+    for (Case c : {Case{0.05f, 100, fixedZ}, Case{0.5f, 10, 11 / 9.5f}, Case{1, 3, 1}}) {
+        nearPlane = c.nearPlane;
+        farPlane = c.farPlane;
+        SCOPED_TRACE(::testing::Message() << "near " << c.nearPlane << " far " << c.farPlane);
+        EXPECT_NEAR(projectToClip(p).z, c.clipZ, eps);
+        EXPECT_NEAR(projectPoint(p).z, fixedZ, eps);
+        EXPECT_NEAR((modelViewProjection(identity) * p).z, fixedZ, eps);
+    }
+    nearPlane = 0.05f;
+    farPlane = 100;
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <stb_image_write.h>
 #include <sys/wait.h>
 #include <thread>
@@ -52,6 +53,31 @@ struct Program {
         // Kept beside the build for a person to look at.
         stbi_write_png((buildDir() + "/" + name + ".png").c_str(), attrs.width, attrs.height, 3, px.data(),
                        attrs.width * 3);
+        return px;
+    }
+    // Takes pictures until pred holds for one (the program draws at its own pace, slower
+    // on a loaded machine) or `seconds` pass; returns the last picture taken.
+    std::vector<glm::u8vec3> shotWhen(const std::string& name,
+                                      const std::function<bool(const std::vector<glm::u8vec3>&)>& pred,
+                                      double seconds = 30) const {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        std::vector<glm::u8vec3> px = shot(name);
+        while (!(px.size() == 800u * 800u && pred(px)) && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            px = shot(name);
+        }
+        return px;
+    }
+    // A picture once two taken in a row agree (what the last input started has played out),
+    // or the last one after `seconds`.
+    std::vector<glm::u8vec3> settled(const std::string& name, double seconds = 30) const {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        std::vector<glm::u8vec3> last, px = shot(name);
+        while (px != last && std::chrono::steady_clock::now() < end) {
+            last = px;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            px = shot(name);
+        }
         return px;
     }
     // What a window manager sends when the user closes the window.
@@ -137,8 +163,7 @@ TEST(Demo, RunsUnderRealInputAndEndsCleanlyWhenTheWindowIsClosed) {
     ASSERT_EQ(prog.xdo("mousemove --window " + w + " --sync 500 380"), 0);
     ASSERT_EQ(prog.xdo("click 1"), 0);
     ASSERT_TRUE(prog.waitFor("Left mouse released (500, 380)\n")) << prog.output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    auto first = prog.shot("demo-first");
+    auto first = prog.shotWhen("demo-first", [](auto& px) { return at(px, 500, 380) == glm::u8vec3(255, 0, 0); });
     ASSERT_EQ(first.size(), 800u * 800u);
     EXPECT_EQ(at(first, 420, 380), glm::u8vec3(255, 0, 0)) << "the first ant, at cell (0, 0)";
     EXPECT_EQ(at(first, 500, 380), glm::u8vec3(255, 0, 0)) << "the new ant, inside the highlight";
@@ -150,36 +175,45 @@ TEST(Demo, RunsUnderRealInputAndEndsCleanlyWhenTheWindowIsClosed) {
     }
     EXPECT_GE(yellow, 2) << "the outline of the cell under the cursor";
 
-    // Holding the right button runs the ants, alone and with Left Shift held.
-    ASSERT_EQ(prog.xdo("mousedown 3 sleep 0.5 mouseup 3"), 0);
+    // Holding the right button runs the ants, alone and with Left Shift held. Each button is
+    // held until the picture shows the ants' work, however few frames a second run.
+    auto painted = [](const std::vector<glm::u8vec3>& px) {
+        int n = 0;
+        for (int y = 200; y < 600; y++)
+            for (int x = 200; x < 600; x++) {
+                glm::u8vec3 p = at(px, x, y);
+                n += p != glm::u8vec3(255, 255, 255) && p != glm::u8vec3(255, 0, 0);
+            }
+        return n;
+    };
+    ASSERT_EQ(prog.xdo("mousedown 3"), 0);
+    auto ran = prog.shotWhen("demo-ran", [&](auto& px) { return painted(px) > 40 * 40; });
+    ASSERT_EQ(prog.xdo("mouseup 3"), 0);
     ASSERT_TRUE(prog.waitFor("Right mouse released (500, 380)\n")) << prog.output();
-    ASSERT_EQ(prog.xdo("keydown Shift_L mousedown 3 sleep 0.5 mouseup 3 keyup Shift_L"), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    auto ran = prog.shot("demo-ran");
-    int painted = 0;
-    for (int y = 200; y < 600; y++)
-        for (int x = 200; x < 600; x++) {
-            glm::u8vec3 p = at(ran, x, y);
-            painted += p != glm::u8vec3(255, 255, 255) && p != glm::u8vec3(255, 0, 0);
-        }
-    EXPECT_GT(painted, 40 * 40) << "the ants left coloured cells behind";
+    EXPECT_GT(painted(ran), 40 * 40) << "the ants left coloured cells behind";
+    const int before = painted(prog.settled("demo-ran"));
+    ASSERT_EQ(prog.xdo("keydown Shift_L mousedown 3"), 0);
+    ran = prog.shotWhen("demo-ran", [&](auto& px) { return painted(px) > before; });
+    ASSERT_EQ(prog.xdo("mouseup 3 keyup Shift_L"), 0);
+    EXPECT_GT(painted(ran), before) << "the ants ran on with Left Shift held";
 
     // Scrolling down zooms out until the grey beyond the charted chunks shows.
     ASSERT_EQ(prog.xdo("click --repeat 12 --delay 30 5"), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    auto zoomed = prog.shot("demo-zoomed");
-    EXPECT_EQ(at(zoomed, 3, 3), glm::u8vec3(204, 204, 204)) << "grey background in the corner";
+    const glm::u8vec3 grey(204, 204, 204);
+    auto zoomed = prog.shotWhen("demo-zoomed", [&](auto& px) { return at(px, 3, 3) == grey; });
+    EXPECT_EQ(at(zoomed, 3, 3), grey) << "grey background in the corner";
+    zoomed = prog.settled("demo-zoomed"); // the zoom comes to rest as the scroll decays
 
     // Holding W pans the view up, so the picture moves down.
-    ASSERT_EQ(prog.xdo("keydown w sleep 0.3 keyup w"), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    auto panned = prog.shot("demo-panned");
-    auto greyRowsAtTop = [](const std::vector<glm::u8vec3>& px) {
+    auto greyRowsAtTop = [&](const std::vector<glm::u8vec3>& px) {
         int rows = 0;
-        while (rows < 800 && at(px, 400, rows) == glm::u8vec3(204, 204, 204)) rows++;
+        while (rows < 800 && at(px, 400, rows) == grey) rows++;
         return rows;
     };
     EXPECT_LT(greyRowsAtTop(zoomed), 400) << "the chunks reach into the upper half";
+    ASSERT_EQ(prog.xdo("keydown w"), 0);
+    auto panned = prog.shotWhen("demo-panned", [&](auto& px) { return greyRowsAtTop(px) > greyRowsAtTop(zoomed); });
+    ASSERT_EQ(prog.xdo("keyup w"), 0);
     EXPECT_GT(greyRowsAtTop(panned), greyRowsAtTop(zoomed));
 
     prog.requestClose();

@@ -118,19 +118,23 @@ static const glm::u8vec4 ink(51, 153, 255, 255), black(0, 0, 0, 255);
 // ============================================================================
 
 TEST_F(DrawTest, UiQuadCoversExactlyItsPixelRectangle) {
-    struct Case { int x, y, w, h; bool flipY, billboard; };
+    struct Case { int x, y, w, h; bool flipY, billboard, flipX; };
     const Case cases[] = {
-        {100, 200, 50, 30, false, false},
-        {0, 0, 10, 10, false, false},     // top-left corner of the window
-        {W - 10, H - 5, 10, 5, false, false}, // bottom-right corner
-        {100, 200, 50, 30, true, false},  // flipY: y counts up from the bottom
-        {300, 40, 7, 90, false, true},    // billboard has no effect in UI mode
+        {100, 200, 50, 30, false, false, false},
+        {0, 0, 10, 10, false, false, false},     // top-left corner of the window
+        {W - 10, H - 5, 10, 5, false, false, false}, // bottom-right corner
+        {100, 200, 50, 30, true, false, false},  // flipY: y counts up from the bottom
+        {300, 40, 7, 90, false, true, false},    // billboard has no effect in UI mode
+        {100, 200, 50, 30, false, false, true},  // flipX: x counts leftwards from the right
+        {0, 0, 10, 10, true, false, true},       // both: the origin at the bottom right
     };
     currentUiMode = true;
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h << " flipY " << c.flipY);
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h << " flipY " << c.flipY
+                                          << " flipX " << c.flipX);
         clear();
         flipY = c.flipY;
+        flipX = c.flipX;
         billboard = c.billboard;
         currentTransform = rectModelMatrix((float)c.x, (float)c.y, (float)c.w, (float)c.h, 0, 0, 0, glm::mat4(1));
         draw(0, colour, 0, 0);
@@ -139,7 +143,8 @@ TEST_F(DrawTest, UiQuadCoversExactlyItsPixelRectangle) {
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 int ry = c.flipY ? H - 1 - y : y;
-                bool inside = x >= c.x && x < c.x + c.w && ry >= c.y && ry < c.y + c.h;
+                int rx = c.flipX ? W - 1 - x : x;
+                bool inside = rx >= c.x && rx < c.x + c.w && ry >= c.y && ry < c.y + c.h;
                 if (f.at(x, y) != (inside ? ink : black) && wrong++ < 5)
                     ADD_FAILURE() << "pixel " << x << "," << y << (inside ? " should be ink" : " should be black");
             }
@@ -204,6 +209,32 @@ TEST_F(DrawTest, PerspectiveQuadLandsWhereProjectToClipSays) {
     }
     camera.yaw = -90;
     camera.recomputeBasis();
+}
+
+// The perspective clips at nearPlane and farPlane: a quad facing the camera shows only
+// between them.
+TEST_F(DrawTest, PerspectiveClipsAtTheNearAndFarPlanes) {
+    struct Case { float nearPlane, farPlane, distance; bool shown; };
+    const Case cases[] = {
+        {0.05f, 100, 3, true},
+        {0.05f, 2, 3, false},  // beyond the far plane
+        {0.05f, 4, 3, true},
+        {1.5f, 100, 1, false}, // in front of the near plane
+        {0.5f, 100, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "near " << c.nearPlane << " far " << c.farPlane << " at " << c.distance);
+        clear();
+        nearPlane = c.nearPlane;
+        farPlane = c.farPlane;
+        // The camera sits at z = 1 looking down -z; the quad fills a good part of the view.
+        currentTransform = modelMatrix(glm::vec3(0, 0, 1 - c.distance), glm::vec3(0.3f * c.distance), 0, 0, 0,
+                                       glm::mat4(1));
+        draw(0, colour, 0, 0);
+        EXPECT_EQ(frame().at(W / 2, H / 2), c.shown ? ink : black);
+    }
+    nearPlane = 0.05f;
+    farPlane = 100;
 }
 
 // ============================================================================
@@ -310,6 +341,28 @@ TEST_F(DrawTest, OverridesReplaceFixedUniformsForTheDraw) {
     EXPECT_EQ(frame().at(20, 20), glm::u8vec4(255, 0, 0, 255));
 }
 
+// The vec3 and mat4 maps reach the program like the others: a colour from a vec3 and the
+// quad's placement from a "model" that replaces the draw state's.
+TEST_F(DrawTest, Vec3AndMat4OverridesReachTheProgram) {
+    static const char* tintFragment = R"(#version 330 core
+uniform vec3 tint;
+out vec4 fragColor;
+void main() { fragColor = vec4(tint, 1.0); }
+)";
+    static GLuint tintProgram = createShaderProgram(probeVertex, tintFragment);
+    currentShader = tintProgram;
+    currentUiMode = true;
+    currentTransform = rectModelMatrix(10, 10, 20, 20, 0, 0, 0, glm::mat4(1));
+    const glm::mat4 moved = rectModelMatrix(300, 400, 40, 20, 0, 0, 0, glm::mat4(1));
+    currentVec3Uniforms["tint"] = glm::vec3(0, 1, 0);
+    currentMat4Uniforms["model"] = moved;
+    draw(0, colour, 0, 0);
+    EXPECT_EQ(uniformMat4("model"), moved);
+    Frame f = frame();
+    EXPECT_EQ(f.at(320, 410), glm::u8vec4(0, 255, 0, 255)) << "the quad, where the override put it";
+    EXPECT_EQ(f.at(20, 20), black) << "nothing where the draw state put it";
+}
+
 TEST_F(DrawTest, PixelIsTheReciprocalOfTheQuadsSizeOnScreen) {
     currentUiMode = true;
     struct Case { float w, h, scale; };
@@ -363,6 +416,40 @@ TEST_F(DrawTest, BillboardOnlyTurnsThreeDModels) {
         for (int r = 0; r < 4; ++r) EXPECT_NEAR(got[c][r], expected[c][r], 1e-5f) << c << "," << r;
     camera.yaw = -90;
     camera.recomputeBasis();
+}
+
+// Each draw call binds its textures (units 0 to 5 and the texture map's from 6), unbinds all
+// of them when done, leaves units it did not use alone, and resets the draw state after the
+// draw when autoReset is set.
+TEST_F(DrawTest, EveryDrawCallUnbindsItsTexturesAndHonoursAutoReset) {
+    if (!fonts.count("arial")) loadFont("res/fonts/Arial.ttf", "arial", 48, 128);
+    const GLuint diffuse = makeTexture(), mask = makeTexture(), a = makeTexture(), b = makeTexture();
+    const GLuint spare = makeTexture();
+    struct Case { const char* call; std::function<void()> run; };
+    const Case cases[] = {
+        {"draw", [&] { draw(diffuse, colour, 0, 0); }},
+        {"drawInstanced", [&] { drawInstanced(std::vector<glm::mat4>(2), diffuse, colour, 0, 6); }},
+        {"drawText", [&] { drawText("Ab", "arial", diffuse, colour, 0, 0, 0, 0); }},
+    };
+    for (const Case& c : cases)
+        for (bool reset : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.call << " autoReset " << reset);
+            resetDrawState();
+            currentShader = probeProgram();
+            currentTextureUniforms = {{"aTex", a}, {"bTex", b}};
+            currentMaskTexture = mask;
+            currentColMult = glm::vec4(0.5f);
+            currentFloatUniforms["x"] = 1;
+            glActiveTexture(GL_TEXTURE8);
+            glBindTexture(GL_TEXTURE_2D, spare);
+            autoReset = reset;
+            c.run();
+            for (int unit = 0; unit < 8; ++unit) EXPECT_EQ(boundTexture(unit), 0u) << "unit " << unit;
+            EXPECT_EQ(boundTexture(8), spare);
+            EXPECT_EQ(currentColMult, reset ? defaultColMult : glm::vec4(0.5f));
+            EXPECT_EQ(currentFloatUniforms.count("x"), reset ? 0u : 1u);
+            EXPECT_EQ(currentTextureUniforms.size(), reset ? defaultTextureUniforms.size() : 2u);
+        }
 }
 
 TEST_F(DrawTest, AutoResetRestoresTheDrawStateAfterEveryDraw) {

@@ -1,6 +1,9 @@
 // Font loading (the glyph records, padded textures, the lines printed, names that are never
 // replaced) and text measurement.
 #include "harness.h"
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 
 static const char* const fontPath = "res/fonts/Arial.ttf";
 
@@ -122,6 +125,60 @@ TEST_F(FrameworkTest, CountZeroLoadsNoGlyphButRegistersTheName) {
     EXPECT_EQ(fontSizes["none"], 16);
 }
 
+// A copy of the font, written to a temp file, in which the outlines of the glyphs of `codes`
+// claim 0x7000 contours: FreeType then refuses to load those glyphs, and only those, while
+// the face itself still opens. Empty if the font is not laid out as expected.
+static std::string fontWithBrokenGlyphs(const std::string& name, const std::string& codes) {
+    std::ifstream in(fontPath, std::ios::binary);
+    std::string font((std::istreambuf_iterator<char>(in)), {});
+    auto u16 = [&](size_t at) -> size_t {
+        return at + 2 <= font.size() ? (size_t)(unsigned char)font[at] << 8 | (unsigned char)font[at + 1] : 0;
+    };
+    auto u32 = [&](size_t at) -> size_t { return u16(at) << 16 | u16(at + 2); };
+    size_t head = 0, loca = 0, glyf = 0, glyfLength = 0;
+    for (size_t i = 0, n = u16(4); i < n; i++) {
+        size_t record = 12 + 16 * i;
+        std::string tag = font.substr(std::min(record, font.size()), 4);
+        if (tag == "head") head = u32(record + 8);
+        if (tag == "loca") loca = u32(record + 8);
+        if (tag == "glyf") glyf = u32(record + 8), glyfLength = u32(record + 12);
+    }
+    if (!head || !loca || !glyf) return "";
+    const bool longOffsets = u16(head + 50) == 1;
+
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) || FT_New_Face(library, fontPath, 0, &face)) return "";
+    bool ok = true;
+    for (char c : codes) {
+        FT_UInt index = FT_Get_Char_Index(face, (unsigned char)c);
+        size_t offset = longOffsets ? u32(loca + 4 * index) : 2 * u16(loca + 2 * index);
+        size_t next = longOffsets ? u32(loca + 4 * index + 4) : 2 * u16(loca + 2 * index + 2);
+        ok = ok && index != 0 && next > offset && next <= glyfLength;
+        if (ok) font[glyf + offset] = 0x70, font[glyf + offset + 1] = 0; // numberOfContours
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return ok ? writeTempFile(name, font) : "";
+}
+
+// Glyphs that fail are counted in one line and left out; the font is registered with the rest.
+TEST_F(FrameworkTest, GlyphsThatFailToLoadAreCountedAndSkipped) {
+    const std::string path = fontWithBrokenGlyphs("broken.ttf", "ABC");
+    ASSERT_NE(path, "") << "could not damage a copy of the font";
+    CaptureStdout capture;
+    loadFont(path.c_str(), "broken", 24, 'D'); // codes 0 to 'C'
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"ERROR::FREETYPE: Failed to load 3 GLyph(s)",
+                                                          "Loaded font " + path + "(broken) with 68 glyphs"}));
+    ASSERT_EQ(fonts.count("broken"), 1u);
+    const auto& glyphs = fonts["broken"];
+    EXPECT_EQ(glyphs.size(), 65u);
+    for (char c : {'A', 'B', 'C'}) EXPECT_EQ(glyphs.count(c), 0u) << c;
+    for (char c : {'\0', ' ', '@'}) EXPECT_EQ(glyphs.count(c), 1u) << (int)c;
+    EXPECT_NE(glyphs.at('@').texture, 0u);
+    EXPECT_EQ(fontSizes["broken"], 24);
+}
+
 // ============================================================================
 // Measuring
 // ============================================================================
@@ -158,6 +215,19 @@ TEST_F(Measure, MonospaceUsesTheAdvanceOfM) {
     EXPECT_FLOAT_EQ(measureText("W.", "measure", 0, 0).x, 2 * m);
     currentMonospace = false;
     EXPECT_LT(measureText("iiii", "measure", 1, 0).x, 4 * (m + 1));
+}
+
+// In monospace both lookups register what they miss: the character and the 'm'.
+TEST_F(FrameworkTest, MonospaceMeasureRegistersTheCharacterAndTheM) {
+    fontSizes["sparse"] = 10;
+    fonts["sparse"]['x'].advance = glm::ivec2(7 * 64, 0);
+    currentMonospace = true;
+    EXPECT_EQ(measureText("yx", "sparse", 1, 0), glm::vec2(2, 10)) << "two missing 'm's, spacing only";
+    const auto& glyphs = fonts["sparse"];
+    EXPECT_EQ(glyphs.size(), 3u);
+    for (char c : {'x', 'y', 'm'}) EXPECT_EQ(glyphs.count(c), 1u) << c;
+    EXPECT_EQ(glyphs.at('y').advance, glm::ivec2(0));
+    currentMonospace = false;
 }
 
 TEST_F(Measure, AdvancesCountInFractionsAcrossAndWholePixelsDown) {

@@ -1,6 +1,7 @@
 // Window input: callbacks into the input globals, one-frame edges, key callbacks, typing,
 // scroll decay, frame timing and the FPS line.
 #include "harness.h"
+#include <functional>
 
 // ---- mouse buttons ----
 
@@ -139,6 +140,56 @@ TEST_F(FrameworkTest, HeldCallbacksRunInAscendingKeyOrderAndTheFirstRegistration
     endFrame();
 }
 
+// Every edge is seen by the whole frame after the poll that received it (its held-key
+// callbacks and its render callback) and is gone in the frame after that.
+TEST_F(FrameworkTest, InputEdgesLastExactlyOneFrame) {
+    struct Case { const char* edge; std::function<void()> event; std::function<bool()> seen; };
+    const Case cases[] = {
+        {"mousePressed", [] { sendButton(1, GLFW_PRESS); }, [] { return mousePressed[1]; }},
+        {"mouseReleased", [] { sendButton(2, GLFW_RELEASE); }, [] { return mouseReleased[2]; }},
+        {"lastKeyPressed", [] { sendKey(GLFW_KEY_K, GLFW_PRESS); }, [] { return lastKeyPressed; }},
+        {"lastKeyReleased", [] { sendKey(GLFW_KEY_K, GLFW_RELEASE); }, [] { return lastKeyReleased; }},
+    };
+    printMouse = false;
+    bool seenByHeldCallback = false;
+    const Case* current = nullptr;
+    onKeyHeld(GLFW_KEY_SPACE, [&] { seenByHeldCallback = current && current->seen(); });
+    sendKey(GLFW_KEY_SPACE, GLFW_PRESS); // held throughout, so its callback runs every frame
+    runFrame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        current = &c;
+        c.event(); // as if it arrived in the last frame's poll
+        beginFrame();
+        EXPECT_TRUE(seenByHeldCallback);
+        EXPECT_TRUE(c.seen()) << "in the frame after the event";
+        endFrame();
+        beginFrame();
+        EXPECT_FALSE(seenByHeldCallback);
+        EXPECT_FALSE(c.seen()) << "one frame later";
+        endFrame();
+    }
+    keyStates[GLFW_KEY_SPACE] = false;
+}
+
+// Held-key callbacks run first in a frame: they still see the previous frame's timing.
+TEST_F(FrameworkTest, HeldCallbacksRunBeforeTheTimingUpdate) {
+    float clockSeen = -1, deltaSeen = -1;
+    onKeyHeld(GLFW_KEY_H, [&] {
+        clockSeen = currentFrameTime;
+        deltaSeen = deltaTime;
+    });
+    sendKey(GLFW_KEY_H, GLFW_PRESS);
+    glfwSetTime(2.0);
+    runFrame();
+    glfwSetTime(5.0);
+    beginFrame();
+    EXPECT_LT(clockSeen, 3.0f) << "the callback ran after the clock was read";
+    EXPECT_LT(deltaSeen, 2.5f);
+    EXPECT_GE(currentFrameTime, 5.0f);
+    endFrame();
+}
+
 // ---- scroll, timing, FPS ----
 
 TEST_F(FrameworkTest, ScrollDecaysGeometricallyFromFrameToFrame) {
@@ -162,19 +213,24 @@ TEST_F(FrameworkTest, FirstFrameDeltaIsTheTimeSinceTheLibraryStarted) {
     endFrame();
 }
 
+// The clock is set before every frame, so the counts hold however slowly the frames run.
 TEST_F(FrameworkTest, FpsLineCountsEveryFrameUpToTheFirstWholeSecond) {
+    auto framesAt = [](int frames, double clock) {
+        for (int i = 0; i < frames; i++) {
+            glfwSetTime(clock);
+            runFrame();
+        }
+    };
     CaptureStdout out;
-    glfwSetTime(0.25);
-    for (int i = 0; i < 3; i++) runFrame();
+    framesAt(3, 0.25);
     EXPECT_EQ(out.text(), "");
-    glfwSetTime(1.0);
-    runFrame();
+    framesAt(1, 1.0);
     EXPECT_EQ(out.lines(), std::vector<std::string>{"FPS: 4"});
 
     out.clear();
-    for (int i = 0; i < 59; i++) runFrame();
-    glfwSetTime(2.5);
-    runFrame();
+    framesAt(59, 1.5);
+    EXPECT_EQ(out.text(), "");
+    framesAt(1, 2.5);
     EXPECT_EQ(out.lines(), std::vector<std::string>{"FPS: 60"}); // no decimal point
 }
 
@@ -188,6 +244,28 @@ TEST_F(FrameworkTest, ResizeWithPostProcessingOffOnlySetsTheSize) {
     glGetIntegerv(GL_VIEWPORT, after);
     EXPECT_EQ(vp[2], after[2]);
     EXPECT_EQ(vp[3], after[3]);
+
+    // The post-processing targets keep the size they were made with.
+    const glm::ivec2 made(800, 800);
+    for (GLuint t : {screenTexture, bloomTexture}) EXPECT_EQ(getTextureSize(t, GL_TEXTURE_2D), made);
+    GLint w = 0, h = 0;
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, multisampleColorTexture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D_MULTISAMPLE, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D_MULTISAMPLE, 0, GL_TEXTURE_HEIGHT, &h);
+    EXPECT_EQ(glm::ivec2(w, h), made);
+    glBindRenderbuffer(GL_RENDERBUFFER, multisampleDepthStencil);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
+    EXPECT_EQ(glm::ivec2(w, h), made);
+}
+
+TEST_F(FrameworkTest, WindowLibraryErrorsArePrintedWithTheirCode) {
+    CaptureStdout out;
+    errorCallback(65544, "Platform error");
+    // A real error of the library after start-up: an input mode that does not exist.
+    glfwSetInputMode(window, 0x12345, 0);
+    EXPECT_EQ(out.lines(), (std::vector<std::string>{"GLFW error (65544): Platform error",
+                                                     "GLFW error (65539): Invalid input mode 0x00012345"}));
 }
 
 TEST_F(FrameworkTest, QuitRequestAndCloseFlagEndTheLoop) {

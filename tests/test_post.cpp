@@ -4,6 +4,7 @@
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -30,6 +31,45 @@ static glm::ivec2 depthStencilSize() {
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
     return {w, h};
+}
+
+// Checked before any test changes them: each test runs in a process of its own.
+TEST(PostSettings, StartValues) {
+    EXPECT_FALSE(postProcessing);
+    struct Case { const char* name; float value, start; };
+    const Case floats[] = {{"vignette", vignette, 0.5f}, {"bloom", bloom, 1.2f}, {"blurIterations", blurIterations, 10},
+                           {"clipAt", clipAt, 1}, {"gamma", vornak::gamma, 1}};
+    for (const Case& c : floats) EXPECT_EQ(c.value, c.start) << c.name;
+    struct VecCase { const char* name; glm::vec4 value, start; };
+    const VecCase vectors[] = {{"vignetteColor", vignetteColor, {0.2f, 0.2f, 0.2f, 1}},
+                               {"hsvAdd", hsvAdd, {0, 0, 0, 0}},
+                               {"hsvMult", hsvMult, {1, 1, 1, 1}},
+                               {"rgbAdd", rgbAdd, {0, 0, 0, 0}},
+                               {"rgbMult", rgbMult, {1, 1, 1, 1}}};
+    for (const VecCase& c : vectors) EXPECT_EQ(c.value, c.start) << c.name;
+    EXPECT_TRUE(hsvCorrections.empty());
+    EXPECT_TRUE(rgbCorrections.empty());
+}
+
+// The multisample colour texture and depth-stencil renderbuffer hold 4 samples, as made at
+// start-up and as re-specified by a resize.
+TEST_F(FrameworkTest, MultisampleTargetsHoldFourSamples) {
+    auto check = [] {
+        GLint samples = 0, fixed = 0, format = 0;
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, multisampleColorTexture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D_MULTISAMPLE, 0, GL_TEXTURE_SAMPLES, &samples);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D_MULTISAMPLE, 0, GL_TEXTURE_FIXED_SAMPLE_LOCATIONS, &fixed);
+        EXPECT_EQ(samples, 4) << "colour texture";
+        EXPECT_EQ(fixed, GL_TRUE);
+        glBindRenderbuffer(GL_RENDERBUFFER, multisampleDepthStencil);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
+        EXPECT_EQ(samples, 4) << "depth-stencil renderbuffer";
+        EXPECT_EQ(format, GL_DEPTH24_STENCIL8);
+    };
+    check();
+    resizePostProcessing(320, 200);
+    check();
 }
 
 // Every setting at a neutral value: no bloom, no vignette, no colour change.
@@ -122,12 +162,14 @@ TEST_F(PostTest, FrameGoesToTheMultisampleTargetAndReachesTheWindowOneFrameLate)
 
     ASSERT_NE(shownPixel(0, 0), glm::ivec3(-1)) << "cannot read the window back from the X server";
     // Test processes share one X display and their windows overlap, and a covered window
-    // loses what it showed: raise ours and try the pair of frames again until it is seen.
+    // loses what it showed: raise ours and try the pair of frames again until it is seen,
+    // for as long as a loaded X server may take to raise it.
     struct Pair { glm::vec4 first, second; glm::ivec3 shown; };
     const Pair pairs[] = {{{0, 1, 0, 1}, {0, 0, 1, 1}, {0, 255, 0}}, {{0, 0, 1, 1}, {1, 0, 0, 1}, {0, 0, 255}}};
     for (const Pair& pair : pairs) {
         glm::ivec3 shown(-1);
-        for (int attempt = 0; attempt < 20 && shown != pair.shown; ++attempt) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (shown != pair.shown && std::chrono::steady_clock::now() < end) {
             xdotool("windowraise %W");
             pollUntil([] { return false; }, 0.05);
             frameOf(pair.first);

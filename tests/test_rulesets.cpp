@@ -282,6 +282,33 @@ TEST(MakeRuleset, LetterColourComesFromHueThenSaturationThenValueDraws) {
     expectRule(rs.rules.at(c0), 0, -1, 0, white);
 }
 
+// The random base colour: h from the first draw (k / 32767 * 360), then s and v from the next
+// two (k / 32767 * 0.75 + 0.125). The colours below were worked out apart from this code:
+// by hand for the first case, and all of them by a small script of the generator and the HSV
+// sector formulas (tests/ruleset_colours.py). By hand, from state 1 the draws are 16838, 5758,
+// 10113 (base h 184.99, s 0.2568, v 0.3565), then 17515, 31051, 5627 for the first letter's
+// offsets 15, 0.01, 0.27: HSV (199.99, 0.2668, 0.6265) is sector 3 with f = 0.333, giving
+// p = 0.4594, q = 0.5708, v = 0.6265, times 255 truncated (117, 145, 159).
+TEST(MakeRuleset, RandomBaseColourComesFromHueThenSaturationThenValueDraws) {
+    struct Case { const char* start; unsigned long state; glm::ivec3 c0; };
+    const Case cases[] = {
+        {"state 1", 1, {117, 145, 159}},
+        {"first draw 0: hue 0, then s 0.125", stateYielding(0), {279, 249, 197}},  // above 255: not clamped
+        {"first draw 32767: hue 360", stateYielding(32767), {176, 92, 155}},
+        {"first draw 16383: hue 180", stateYielding(16383), {-3, 149, 312}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        randomState = c.state;
+        AntRuleset rs = makeRuleset("RL", 0, 0, 0);
+        EXPECT_EQ(drawsBetween(c.state, randomState), 6);
+        ASSERT_EQ(rs.rules.size(), 2u);
+        expectRule(rs.rules.at(white), 1, 1, 0, c.c0);
+        ASSERT_EQ(rs.rules.count(c.c0), 1u);
+        expectRule(rs.rules.at(c.c0), -1, 1, 0, white);
+    }
+}
+
 TEST(MakeRuleset, SingleLetterIsAWhiteToWhiteRule) {
     AntRuleset rs = makeRuleset("R", 0, 0, 0);
     ASSERT_EQ(rs.rules.size(), 1u);

@@ -151,19 +151,23 @@ TEST(Program, PrintsFpsLinesOnceASecond) {
     char line[256];
     ASSERT_NE(fgets(line, sizeof line, p), nullptr);
     pid_t pid = (pid_t)std::atol(line);
+    const size_t wanted = 6;
     std::vector<std::string> fps;
     std::vector<double> at;
     auto start = std::chrono::steady_clock::now();
-    while (fps.size() < 4 && fgets(line, sizeof line, p))
+    while (fps.size() < wanted && fgets(line, sizeof line, p))
         if (std::string(line).rfind("FPS: ", 0) == 0) {
             fps.push_back(line);
             at.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
     kill(pid, SIGKILL);
     pclose(p);
-    ASSERT_EQ(fps.size(), 4u);
-    // The first line ends the start-up second; from then on one line per whole second.
-    EXPECT_GT(at[3] - at[1], 1.5);
-    EXPECT_LT(at[3] - at[1], 3.5);
+    ASSERT_EQ(fps.size(), wanted);
+    // The first line ends the start-up second; from then on one line per whole second. Four
+    // seconds are measured, with wide bounds: a loaded machine may read a line late or run a
+    // slow frame, but a line per frame or one every other second falls outside them.
+    const double span = at[5] - at[1];
+    EXPECT_GT(span, 2.5);
+    EXPECT_LT(span, 7.5);
     for (auto& l : fps) EXPECT_EQ(l.find('.'), std::string::npos) << l;
 }

@@ -223,6 +223,54 @@ TEST_F(TextTest, MonospacePutsEveryGlyphInAnMCell) {
     EXPECT_NEAR(sum / n, expected, 1.5f * scale) << "the 'i' is centred on the 'm' cell";
 }
 
+// Glyph quads of a hand-made font, placed by hand. Font size 20; glyphs as (size, bearing,
+// advance in 1/64 pixel):
+//   'b': (6, 9), (2, 9), (8, 5) pixels; it moves the pen down by 5 + lineGap
+//   'a': (10, 20), (0, 16), (12, 0) pixels
+// "ba" measures 20 by 20 + 5, so the padded box is bw = 30 by bh = 25 + 20 * 0.3 + 10 = 41.
+// In a 300 x 600 rectangle centred at (400, 400) it is fitted to half-sizes 150 by 150 * 41 / 30
+// = 205: 15 window pixels per font pixel across the unpadded width (2 * 150 / 20), 10 down
+// (2 * 205 / 41), and a glyph's half-extent is its size times 150 / 30 = 5 across and
+// 205 / 41 = 5 down. The baseline term is ((41 - 10) - 6) / 2 = 12.5 font pixels.
+//   'b': centre x (2 + 0 + 6 / 2) * 2 / 20 - 1 = -0.5, so 400 - 75 = 325, half-width 30;
+//        centre y (0 - 9 + 9 / 2 [integer: 4] + 12.5) * 10 = 75 below 400, half-height 45.
+//   'a': pen (8, 5 + gap); centre x (0 + 8 + 5) * 2 / 20 - 1 = 0.3, so 445, half-width 50;
+//        centre y (5 + gap - 16 + 10 + 12.5) * 10 = 115 + 10 gap below 400, half-height 100.
+TEST_F(TextTest, GlyphsOfAHandMadeFontLandWhereWorkedOut) {
+    GLuint solid = 0;
+    glGenTextures(1, &solid);
+    glBindTexture(GL_TEXTURE_2D, solid);
+    const unsigned char full[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, full);
+    fontSizes["handmade"] = 20;
+    fonts["handmade"]['b'] = vornak::world::Character{solid, {6, 9}, {2, 9}, {8 * 64, 5 * 64}};
+    fonts["handmade"]['a'] = vornak::world::Character{solid, {10, 20}, {0, 16}, {12 * 64, 0}};
+
+    struct Rect { int x0, y0, x1, y1; }; // window pixels, y down, end exclusive
+    struct Case { float lineGap; Rect b, a; };
+    const Case cases[] = {
+        {0, {295, 430, 355, 520}, {395, 415, 495, 615}},
+        {7, {295, 430, 355, 520}, {395, 485, 495, 685}},
+        {-3, {295, 430, 355, 520}, {395, 385, 495, 585}},
+    };
+    currentTransform = rectModelMatrix(250, 100, 300, 600, 0, 0, 0, glm::mat4(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "lineGap " << c.lineGap);
+        clear();
+        drawText("ba", "handmade", 0, white, 0, 0, 0, c.lineGap);
+        std::vector<bool> ink = inkMask();
+        int wrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                bool inside = false;
+                for (const Rect& r : {c.b, c.a}) inside |= x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+                if (ink[(size_t)y * W + x] != inside && wrong++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << (inside ? " should be ink" : " should be empty");
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(TextTest, FontNeverLoadedDrawsNothingAndRegistersAnEmptyEntry) {
     ASSERT_EQ(fonts.count("never-loaded"), 0u);
     currentTransform = rectModelMatrix(50, 100, 700, 300, 0, 0, 0, glm::mat4(1));
