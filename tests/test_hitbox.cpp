@@ -4,6 +4,8 @@
 #include "hitbox.h"
 #include <cmath>
 
+class HitBoxTest : public FrameworkTest {};
+
 // Sets the framework's left and right button state as an event poll would leave it.
 static void setButtons(bool leftDown, bool leftPressed, bool leftReleased, bool rightDown = false,
                        bool rightPressed = false, bool rightReleased = false) {
@@ -20,7 +22,7 @@ static std::vector<bool> flags(const HitBox& b) {
 // Hit test
 // ============================================================================
 
-TEST_F(FrameworkTest, HitTestByShapeEdgesAndCorners) {
+TEST_F(HitBoxTest, HitTestByShapeEdgesAndCorners) {
     struct Case { const char* what; int shape; float radius; glm::vec2 lo, hi, cursor; bool hovered; };
     const Case cases[] = {
         {"empty box, at its corner", 0, 0, {5, 5}, {5, 5}, {5, 5}, false},
@@ -55,7 +57,7 @@ TEST_F(FrameworkTest, HitTestByShapeEdgesAndCorners) {
     }
 }
 
-TEST_F(FrameworkTest, FreshBoxStartValues) {
+TEST_F(HitBoxTest, FreshBoxStartValues) {
     HitBox box(glm::vec3(1, 2, 3), glm::vec3(4, 5, 6));
     EXPECT_EQ(box.shape, 0);
     EXPECT_EQ(box.min, glm::vec3(1, 2, 3));
@@ -68,7 +70,7 @@ TEST_F(FrameworkTest, FreshBoxStartValues) {
     EXPECT_EQ(box.dragMax, glm::vec3(0));
 }
 
-TEST_F(FrameworkTest, NoArgumentUpdateUsesTheFrameworkCursor) {
+TEST_F(HitBoxTest, NoArgumentUpdateUsesTheFrameworkCursor) {
     HitBox box(glm::vec3(10, 10, 0), glm::vec3(20, 40, 0));
     sendCursor(15, 30);
     box.update();
@@ -82,7 +84,7 @@ TEST_F(FrameworkTest, NoArgumentUpdateUsesTheFrameworkCursor) {
 // Button flags
 // ============================================================================
 
-TEST_F(FrameworkTest, ButtonFlagsFollowTheMouseOnlyWhileHovered) {
+TEST_F(HitBoxTest, ButtonFlagsFollowTheMouseOnlyWhileHovered) {
     // Mouse state and expected flags in one order: left pressed, down, released; right
     // pressed, down, released.
     using Six = std::vector<bool>;
@@ -106,7 +108,7 @@ TEST_F(FrameworkTest, ButtonFlagsFollowTheMouseOnlyWhileHovered) {
     }
 }
 
-TEST_F(FrameworkTest, DisabledBoxKeepsItsFlagsAndPlace) {
+TEST_F(HitBoxTest, DisabledBoxKeepsItsFlagsAndPlace) {
     HitBox box(glm::vec3(10, 10, 0), glm::vec3(20, 20, 0));
     box.draggable = true;
     box.setDragLimits(glm::vec3(0), glm::vec3(100));
@@ -127,7 +129,7 @@ TEST_F(FrameworkTest, DisabledBoxKeepsItsFlagsAndPlace) {
 // Dragging
 // ============================================================================
 
-TEST_F(FrameworkTest, DraggedBoxFollowsTheCursorFromTheSecondUpdate) {
+TEST_F(HitBoxTest, DraggedBoxFollowsTheCursorFromTheSecondUpdate) {
     HitBox box(glm::vec3(10, 10, 0), glm::vec3(30, 20, 0));
     box.draggable = true;
     box.setDragLimits(glm::vec3(0), glm::vec3(45, 100, 0));
@@ -154,7 +156,7 @@ TEST_F(FrameworkTest, DraggedBoxFollowsTheCursorFromTheSecondUpdate) {
     }
 }
 
-TEST_F(FrameworkTest, DragLimitsClampEvenWithoutDragging) {
+TEST_F(HitBoxTest, DragLimitsClampEvenWithoutDragging) {
     struct Case { const char* what; glm::vec2 dragMin, dragMax, min, max; };
     const Case cases[] = {
         {"start limits push the box to the origin", {0, 0}, {0, 0}, {0, 0}, {20, 10}},
@@ -176,7 +178,7 @@ TEST_F(FrameworkTest, DragLimitsClampEvenWithoutDragging) {
     EXPECT_EQ(fixed.min, glm::vec3(50, 60, 0));
 }
 
-TEST_F(FrameworkTest, ProjectedBoxIsNeitherDraggedNorClamped) {
+TEST_F(HitBoxTest, ProjectedBoxIsNeitherDraggedNorClamped) {
     HitBox box(glm::vec3(-0.5f, -0.5f, 0), glm::vec3(0.5f, 0.5f, 0));
     box.screenSpace = false;
     box.draggable = true;
@@ -192,7 +194,7 @@ TEST_F(FrameworkTest, ProjectedBoxIsNeitherDraggedNorClamped) {
 // Boxes in the scene
 // ============================================================================
 
-TEST_F(FrameworkTest, ProjectedBoxIsHitWhereItAppearsOnScreen) {
+TEST_F(HitBoxTest, ProjectedBoxIsHitWhereItAppearsOnScreen) {
     // The camera at (0, 0, 1) sees a unit box at z = 0 centred in the window; with a
     // 116-degree view the half-height of 0.5 units covers 0.5 / tan(58°) of half the window.
     const float half = 400 * 0.5f / std::tan(glm::radians(58.0f));
@@ -217,7 +219,7 @@ TEST_F(FrameworkTest, ProjectedBoxIsHitWhereItAppearsOnScreen) {
     }
 }
 
-TEST_F(FrameworkTest, ProjectedUpdateLeavesBillboardOnAndUiModeOff) {
+TEST_F(HitBoxTest, ProjectedUpdateLeavesBillboardOnAndUiModeOff) {
     billboard = false;
     currentUiMode = true;
     HitBox box(glm::vec3(-0.5f, -0.5f, 0), glm::vec3(0.5f, 0.5f, 0));
@@ -234,7 +236,7 @@ TEST_F(FrameworkTest, ProjectedUpdateLeavesBillboardOnAndUiModeOff) {
     EXPECT_TRUE(currentUiMode);
 }
 
-TEST_F(FrameworkTest, ProjectedBoxBehindTheCameraKeepsItsFlags) {
+TEST_F(HitBoxTest, ProjectedBoxBehindTheCameraKeepsItsFlags) {
     HitBox box(glm::vec3(-0.5f, -0.5f, 0), glm::vec3(0.5f, 0.5f, 0));
     box.screenSpace = false;
     setButtons(true, true, false);
