@@ -1,21 +1,13 @@
 // PageQuark: wheel scrolling with its factors and clamp, children and the content size,
 // and the drawn page: mirrored children, the masked content, scrolling, the styles.
-#include "harness.h"
+#include "widgettest.h"
 #include "pagequark.h"
 #include <cmath>
 
-class PageTest : public FrameworkTest {
+class PageTest : public WidgetDrawTest {
 protected:
     void SetUp() override {
-        FrameworkTest::SetUp();
-        if (IsSkipped()) return;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, screenWidth, screenHeight);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        resetDrawState();
+        WidgetDrawTest::SetUp();
         std::fill(keyStates.begin(), keyStates.end(), false);
         smoothScrollX = smoothScrollY = 0;
         hoveredQuark = nullptr;
@@ -32,9 +24,6 @@ static Quark colouredQuad(glm::vec3 position, glm::vec3 scale, glm::vec4 colour)
     q.setVec4(0, colour);
     return q;
 }
-
-// Window pixel at (x, y) counted from the top.
-static glm::ivec3 pixelAt(int x, int y) { return glm::ivec3(readPixel(x, screenHeight - 1 - y)); }
 
 // ============================================================================
 // Scrolling

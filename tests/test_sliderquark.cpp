@@ -1,24 +1,10 @@
 // SliderQuark: the value from the handle's place, clicks and holds on the track, vertical
 // sliders, the state colours, the draw styles and a slider driven by real input events.
-#include "harness.h"
+#include "widgettest.h"
 #include "sliderquark.h"
 #include <cmath>
 
-class SliderTest : public FrameworkTest {
-protected:
-    void SetUp() override {
-        FrameworkTest::SetUp();
-        if (IsSkipped()) return;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, screenWidth, screenHeight);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        resetDrawState();
-        for (int b = 0; b < 3; b++) mouseDown[b] = mousePressed[b] = mouseReleased[b] = false;
-    }
-};
+using SliderTest = WidgetDrawTest;
 
 // A screen-space slider from 0 to 10 whose track spans (0, 40)-(200, 60) horizontally, or
 // (40, 0)-(60, 200) vertically, with a 20-pixel handle at the low end.
@@ -322,9 +308,6 @@ TEST_F(SliderTest, OnlyStylesTwoAndThreeDraw) {
         EXPECT_EQ(primitivesDrawn([&] { s.draw(); }), c.triangles) << "style " << (int)c.style;
     }
 }
-
-// Window pixel at (x, y) counted from the top, as 0-255 colour.
-static glm::ivec3 pixelAt(int x, int y) { return glm::ivec3(readPixel(x, screenHeight - 1 - y)); }
 
 TEST_F(SliderTest, PlainStylePaintsTrackAndHandleInTheirColours) {
     SliderQuark s;

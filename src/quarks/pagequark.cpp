@@ -69,8 +69,6 @@ void PageQuark::update() {
 // Drawing
 // ============================================================================
 
-static const char* buttonTexturePath = "res/textures/DalmorixButton.png";
-
 // The styled background, on screen in the page's colour or into the mask target in white.
 static void drawBackground(PageQuark& page, bool target) {
     currentVec4Uniforms["bounds"] = glm::vec4(page.scale, 1);
@@ -86,7 +84,7 @@ static void drawBackground(PageQuark& page, bool target) {
     }
     if (page.style == 1) {
         // The cache keys on the path: whichever filter loads first stays.
-        texture = loadTexture(buttonTexturePath, target ? GL_LINEAR : GL_NEAREST, GL_REPEAT, true);
+        texture = loadTexture("res/textures/DalmorixButton.png", target ? GL_LINEAR : GL_NEAREST, GL_REPEAT, true);
         if (target) currentColAdd = glm::vec4(1, 1, 1, 0);
         else currentColMult = glm::vec4(2, 2, 2, 1) * page.getVec4(1);
     }
@@ -94,8 +92,8 @@ static void drawBackground(PageQuark& page, bool target) {
     else draw(texture, page.getVec4(0), page.layer, 6);
 }
 
-// The framebuffer drawing goes to outside the page: the window, or a target such as the
-// post-processing one.
+// The framebuffer bound for drawing: the window, or a target such as post-processing's.
+// The page returns to it after drawing into its own targets.
 static GLuint boundFramebuffer() {
     GLint bound = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
