@@ -1,5 +1,6 @@
 // Generates the program's PNG textures under the folder given as the only argument
-// (normally res/textures): the shaded ball at "Vector Testing/Ball.png".
+// (normally res/textures): the shaded ball at "Vector Testing/Ball.png" and the widget
+// surfaces "DalmorixButton.png" and "DalmorixRect.png".
 #include <stb_image_write.h>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +30,43 @@ static bool writeBall(const std::string& path, int size) {
     return stbi_write_png(path.c_str(), size, size, 4, px.data(), size * 4) != 0;
 }
 
+static unsigned char toByte(float v) { return (unsigned char)std::lround(255 * std::fmin(1.0f, std::fmax(0.0f, v))); }
+
+// The page's button face: an opaque, tileable slate weave, a little lighter at the top of
+// each tile so a stretched copy reads as a raised surface.
+static bool writeDalmorixButton(const std::string& path, int size) {
+    std::vector<unsigned char> px((size_t)size * size * 4, 255);
+    const float tau = 6.2831853f;
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            float fx = (float)x / size, fy = (float)y / size;
+            float weave = 0.5f + 0.25f * std::sin(tau * 4 * fx) * std::sin(tau * 4 * fy);
+            float light = 0.1f * std::cos(tau * fy);
+            float g = 0.3f + 0.15f * weave + light;
+            unsigned char* p = &px[((size_t)y * size + x) * 4];
+            p[0] = toByte(g * 0.85f);
+            p[1] = toByte(g * 0.95f);
+            p[2] = toByte(g * 1.15f);
+        }
+    return stbi_write_png(path.c_str(), size, size, 4, px.data(), size * 4) != 0;
+}
+
+// The slider's track and handle: an opaque, tileable pattern of soft diagonal grooves.
+static bool writeDalmorixRect(const std::string& path, int size) {
+    std::vector<unsigned char> px((size_t)size * size * 4, 255);
+    const float tau = 6.2831853f;
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            float groove = 0.5f + 0.5f * std::sin(tau * 2 * (float)(x + y) / size);
+            float g = 0.32f + 0.1f * groove;
+            unsigned char* p = &px[((size_t)y * size + x) * 4];
+            p[0] = toByte(g * 1.1f);
+            p[1] = toByte(g);
+            p[2] = toByte(g * 0.9f);
+        }
+    return stbi_write_png(path.c_str(), size, size, 4, px.data(), size * 4) != 0;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_textures TEXTURE_DIR\n");
@@ -39,6 +77,15 @@ int main(int argc, char** argv) {
     mkdir(dir.c_str(), 0755);
     if (!writeBall(dir + "/Ball.png", 128)) {
         std::fprintf(stderr, "make_textures: cannot write %s/Ball.png\n", dir.c_str());
+        return 1;
+    }
+    const std::string root(argv[1]);
+    if (!writeDalmorixButton(root + "/DalmorixButton.png", 64)) {
+        std::fprintf(stderr, "make_textures: cannot write %s/DalmorixButton.png\n", root.c_str());
+        return 1;
+    }
+    if (!writeDalmorixRect(root + "/DalmorixRect.png", 64)) {
+        std::fprintf(stderr, "make_textures: cannot write %s/DalmorixRect.png\n", root.c_str());
         return 1;
     }
     return 0;
