@@ -1,0 +1,151 @@
+// The Quark base class: slot storage with grow-on-set and default-on-get, the copy of the
+// slots into the draw state, and the base draw (shape, then text). The mesh operations
+// live in quarkmesh.cpp.
+#include "quark.h"
+#include "vornak.h"
+#include <cstdint>
+#include <iostream>
+
+// Grows `list` with the type's default until `index` is inside it.
+template <typename T> static void growTo(std::vector<T>& list, unsigned int index, const T& fill) {
+    if (list.size() <= index) list.resize(static_cast<size_t>(index) + 1, fill);
+}
+
+template <typename T> static T slotOr(const std::vector<T>& list, unsigned int index, const T& fallback) {
+    return index < list.size() ? list[index] : fallback;
+}
+
+// ============================================================================
+// Construction and copy
+// ============================================================================
+
+Quark::Quark(glm::vec3 position, float layer, glm::vec3 scale, glm::vec3 rotation)
+    : position(position), scale(scale), rotation(rotation), layer(layer) {
+    // The base setters, never a subclass override: a subclass is not built yet.
+    Quark::setInt(5, standardShader);
+    Quark::setInt(6, 0);
+    Quark::setVAO(quadVAO, 6);
+    Quark::setVec4(0, glm::vec4(1.0f));
+    Quark::setVec4(1, glm::vec4(1.0f));
+    Quark::setVec4(2, glm::vec4(0.0f));
+    Quark::setFloat(0, 0.5f);
+    Quark::setFloat(1, 0.1f);
+    Quark::setMat4(0, glm::mat4(1.0f));
+    Quark::setBool(1, true);
+}
+
+Quark& Quark::operator=(const Quark& other) {
+    position = other.position;
+    scale = other.scale;
+    rotation = other.rotation;
+    layer = other.layer;
+    ints = other.ints;
+    floats = other.floats;
+    bools = other.bools;
+    vec4s = other.vec4s;
+    mat4s = other.mat4s;
+    strings = other.strings;
+    indexCount = other.indexCount;
+    return *this;
+}
+
+// ============================================================================
+// Setters and getters
+// ============================================================================
+
+void Quark::setVAO(unsigned int vao, int count) {
+    growTo(ints, 4, 0u);
+    ints[4] = vao;
+    indexCount = count;
+}
+
+void Quark::setInt(unsigned int index, unsigned int value) {
+    growTo(ints, index, 0u);
+    if (index == 4) {
+        // The vertex array and its index count belong together; only setVAO writes them.
+        std::cout << "SET VAO THROUGH SETVAO" << std::endl;
+        throw static_cast<std::uint32_t>(0xC0000008u);
+    }
+    ints[index] = value;
+}
+
+void Quark::setFloat(unsigned int index, float value) {
+    growTo(floats, index, 0.0f);
+    floats[index] = value;
+}
+
+void Quark::setVec4(unsigned int index, glm::vec4 value) {
+    growTo(vec4s, index, glm::vec4(0.0f));
+    vec4s[index] = value;
+}
+
+void Quark::setBool(unsigned int index, bool value) {
+    growTo(bools, index, false);
+    bools[index] = value;
+}
+
+void Quark::setMat4(unsigned int index, glm::mat4 value) {
+    growTo(mat4s, index, glm::mat4(0.0f));
+    mat4s[index] = value;
+}
+
+void Quark::setString(unsigned int index, const std::string& value) {
+    growTo(strings, index, std::string());
+    strings[index] = value;
+}
+
+float Quark::getFloat(unsigned int index) { return slotOr(floats, index, 0.0f); }
+glm::vec4 Quark::getVec4(unsigned int index) { return slotOr(vec4s, index, glm::vec4(0.0f)); }
+bool Quark::getBool(unsigned int index) { return index < bools.size() ? bools[index] : false; }
+unsigned int Quark::getInt(unsigned int index) { return slotOr(ints, index, 0u); }
+glm::mat4 Quark::getMat4(unsigned int index) { return slotOr(mat4s, index, glm::mat4(0.0f)); }
+std::string Quark::getString(unsigned int index) { return slotOr(strings, index, std::string()); }
+int Quark::getIndexCount() { return indexCount; }
+
+// ============================================================================
+// Draw state and drawing
+// ============================================================================
+
+void Quark::update() {}
+
+void Quark::applyState() {
+    currentMultTexture = getInt(1);
+    currentAddTexture = getInt(2);
+    currentDistanceTexture = getInt(3);
+    currentVAO = getInt(4);
+    currentShader = getInt(5);
+    currentDrawMode = static_cast<int>(getInt(6));
+    currentColMult = getVec4(1);
+    currentColAdd = getVec4(2);
+    currentGlyphClip = getFloat(0);
+    currentSoftEdge = getFloat(1);
+    currentUiMode = getBool(0);
+    currentAlphaTest = getBool(1);
+    billboard = getBool(2);
+    // currentParent is left alone: the draw call multiplies it in.
+    currentTransform = modelMatrix(position, scale, rotation.x, rotation.y, rotation.z, glm::mat4(1.0f));
+    currentUvTransform = getMat4(0);
+}
+
+void Quark::captureState() {
+    setInt(1, currentMultTexture);
+    setInt(2, currentAddTexture);
+    setInt(3, currentDistanceTexture);
+    setVAO(currentVAO, indexCount);
+    setInt(5, currentShader);
+    setInt(6, static_cast<unsigned int>(currentDrawMode));
+    setVec4(1, currentColMult);
+    setVec4(2, currentColAdd);
+    setFloat(0, currentGlyphClip);
+    setFloat(1, currentSoftEdge);
+    setBool(0, currentUiMode);
+    setBool(1, currentAlphaTest);
+}
+
+void Quark::draw() {
+    applyState();
+    ::draw(getInt(0), getVec4(0), layer, indexCount);
+    applyState(); // the draw call may have reset the draw state
+    std::string font = getString(1);
+    drawText(getString(0), font.c_str(), getInt(0), getVec4(0), layer, indexCount, 0.0f, 0.0f);
+}

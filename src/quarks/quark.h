@@ -1,0 +1,60 @@
+// Quark: the drawable widget base class. A quark carries its placement, an element count
+// and six typed lists of numbered state slots that applyState copies into the global draw
+// state before the framework's draw calls run.
+#pragma once
+#include <glm/glm.hpp>
+#include <string>
+#include <vector>
+
+// Slot layout shared by every widget (subclasses add their own slots past these):
+//   int 0 main texture, 1 colour-multiply texture, 2 colour-add texture, 3 distance texture,
+//       4 vertex array (only through setVAO), 5 program, 6 draw mode (1 glyph)
+//   float 0 glyph clip, 1 soft edge
+//   bool 0 ui mode, 1 alpha test, 2 billboard
+//   vec4 0 draw colour, 1 colour multiplier, 2 colour offset
+//   mat4 0 texture-coordinate transform
+//   string 0 text, 1 font name
+class Quark {
+public:
+    glm::vec3 position = glm::vec3(0.0f); // translation
+    glm::vec3 scale = glm::vec3(1.0f);    // scale
+    glm::vec3 rotation = glm::vec3(0.0f); // radians about x, y and z
+    float layer;                          // layer argument of the draw calls
+
+    std::vector<unsigned int> ints;   // int slots
+    std::vector<float> floats;        // float slots
+    std::vector<bool> bools;          // bool slots
+    std::vector<glm::vec4> vec4s;     // vec4 slots
+    std::vector<glm::mat4> mat4s;     // mat4 slots (default the all-zero matrix)
+    std::vector<std::string> strings; // string slots
+    int indexCount = 6;               // elements drawn with the vertex array of int slot 4
+
+    Quark(glm::vec3 position = glm::vec3(0.0f), float layer = 0.0f, glm::vec3 scale = glm::vec3(1.0f),
+          glm::vec3 rotation = glm::vec3(0.0f));
+    Quark(const Quark&) = default;
+    Quark& operator=(const Quark& other); // deep copy of placement, slots and indexCount
+    ~Quark() = default;                   // not virtual: destroy widgets through their own type
+
+    // ---- the 21 virtual operations, in slot order ----
+    virtual void captureState();                            // current draw state into the slots
+    virtual void setVAO(unsigned int vao, int count);       // int slot 4 and indexCount together
+    virtual void loadObj(std::string path);                 // OBJ file as the quark's mesh
+    virtual void convertObjToQrk(std::string path);         // OBJ file to a ".qrk" file beside it
+    virtual void loadQrk(std::string path);                 // ".qrk" file as the quark's mesh
+    virtual void setInt(unsigned int index, unsigned int value);          // refuses slot 4: ends the program
+    virtual void setFloat(unsigned int index, float value);               // grows the list, stores
+    virtual void setVec4(unsigned int index, glm::vec4 value);            // grows the list, stores
+    virtual void setBool(unsigned int index, bool value);                 // grows the list, stores
+    virtual void setMat4(unsigned int index, glm::mat4 value);            // grows with zero matrices, stores
+    virtual void setString(unsigned int index, const std::string& value); // grows the list, stores a copy
+    virtual float getFloat(unsigned int index);             // stored value or 0, never grows
+    virtual glm::vec4 getVec4(unsigned int index);          // stored value or (0,0,0,0), never grows
+    virtual bool getBool(unsigned int index);               // stored value or false, never grows
+    virtual unsigned int getInt(unsigned int index);        // stored value or 0, never grows
+    virtual glm::mat4 getMat4(unsigned int index);          // stored value or zero matrix, never grows
+    virtual std::string getString(unsigned int index);      // copy of the stored value or "", never grows
+    virtual int getIndexCount();                            // indexCount
+    virtual void update();                                  // per-frame hook; nothing in the base
+    virtual void applyState();                              // slots into the draw state
+    virtual void draw();                                    // the shape, then the text
+};
