@@ -286,7 +286,7 @@ TEST(ImportObj, MalformedRecordsAreSkippedAndCounted) {
         {"negative indices", "f -1 -2 -3"},
         {"texture index 0", "f 1/0/1 2 3"},
         {"negative normal index", "f 1/1/-1 2 3"},
-        {"position index beyond the positions", "f 1 2 9"},
+        {"position index just beyond the positions", "f 1 2 4"},
         {"index beyond int", "f 1 2 99999999999"},
         {"a non-comment line that merely holds a key", "g f 1 2 3"},
     };
