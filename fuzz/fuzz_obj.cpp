@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MeshData back;
     std::string problem;
     if (!decodeQrk(encodeQrk(mesh), back, problem)) std::abort();
-    if (back.indices != mesh.indices || back.values.size() != mesh.values.size() ||
-        std::memcmp(back.values.data(), mesh.values.data(), mesh.values.size() * 4) != 0)
-        std::abort();
+    if (back.indices != mesh.indices || back.values.size() != mesh.values.size()) std::abort();
+    if (!mesh.values.empty() && std::memcmp(back.values.data(), mesh.values.data(), mesh.values.size() * 4) != 0)
+        std::abort(); // bit for bit: NaN patterns too
     return 0;
 }
