@@ -1,0 +1,80 @@
+// Image: decoding into float pixels, cropping with the rectangle clipped to the picture, and
+// painting the texture. Decoding and cropping touch no OpenGL; only the constructors and
+// crop paint.
+#include "image.h"
+#include "fileutil.h"
+#include "painters.h"
+#include <stb_image.h>
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <iostream>
+
+bool decodeImage(const unsigned char* bytes, size_t size, int requested, int& width, int& height,
+                 int& channels, std::vector<glm::vec4>& pixels) {
+    width = height = channels = 0;
+    pixels.clear();
+    if (size == 0 || size > (size_t)INT_MAX) return false;
+    int w = 0, h = 0, c = 0;
+    unsigned char* data = stbi_load_from_memory(bytes, (int)size, &w, &h, &c, requested);
+    if (!data) return false;
+    const size_t count = (size_t)w * (size_t)h;
+    pixels.reserve(count);
+    for (size_t p = 0; p < count; p++) {
+        const unsigned char* px = data + p * (size_t)requested;
+        double alpha = requested == 4 ? px[3] / 255.0 : 1.0;
+        pixels.emplace_back((float)(px[0] / 255.0), (float)(px[1] / 255.0), (float)(px[2] / 255.0), (float)alpha);
+    }
+    stbi_image_free(data);
+    width = w;
+    height = h;
+    channels = c;
+    return true;
+}
+
+std::vector<glm::vec4> cropPixels(const std::vector<glm::vec4>& pixels, int width, int height,
+                                  int& x, int& y, int& w, int& h) {
+    // 64-bit edges: x + w may not fit an int.
+    long long x0 = std::max(x, 0), y0 = std::max(y, 0);
+    long long x1 = std::min((long long)x + w, (long long)width), y1 = std::min((long long)y + h, (long long)height);
+    x = (int)x0;
+    y = (int)y0;
+    w = (int)std::max(x1 - x0, 0LL);
+    h = (int)std::max(y1 - y0, 0LL);
+    std::vector<glm::vec4> out;
+    out.reserve((size_t)w * (size_t)h);
+    for (long long i = y0; i < y0 + h; i++)
+        for (long long j = x0; j < x0 + w; j++) {
+            size_t at = (size_t)(i * width + j);
+            out.push_back(at < pixels.size() ? pixels[at] : glm::vec4(0));
+        }
+    return out;
+}
+
+Image::Image(const char* path, bool flip) {
+    stbi_set_flip_vertically_on_load(flip ? 1 : 0); // process-wide, left as set
+    int requested = std::strstr(path, ".png") ? 4 : 3;
+    std::vector<unsigned char> bytes = readFileBytes(path, false);
+    if (!decodeImage(bytes.data(), bytes.size(), requested, width, height, channels, pixels)) {
+        std::cout << "Failed to load image " << path << std::endl;
+        return;
+    }
+    texture = textureFromColors(pixels, width, height, GL_NEAREST);
+}
+
+Image::Image(std::vector<glm::vec4> pixels, int width, int height, int channels)
+    : width(width), height(height), channels(channels), pixels(std::move(pixels)) {
+    texture = textureFromColors(this->pixels, width, height, GL_NEAREST);
+}
+
+void Image::crop(int x, int y, int w, int h) {
+    pixels = cropPixels(pixels, width, height, x, y, w, h);
+    width = w;
+    height = h;
+    texture = textureFromColors(pixels, w, h, GL_NEAREST); // the old texture is not deleted
+}
+
+Image Image::cropped(int x, int y, int w, int h) const {
+    std::vector<glm::vec4> part = cropPixels(pixels, width, height, x, y, w, h);
+    return Image(std::move(part), w, h, channels);
+}

@@ -1,0 +1,51 @@
+// The mesh formats as plain data, free of OpenGL: OBJ text in (parse and de-duplication)
+// and ".qrk" bytes in and out. The quark's mesh operations upload what these return.
+#pragma once
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+// A mesh as plain data: interleaved float vertices described by an attribute table, and
+// triangles as vertex indices.
+struct MeshData {
+    std::vector<unsigned char> counts;    // components of each attribute, in table order
+    std::vector<unsigned char> locations; // vertex-attribute location of each attribute
+    std::vector<float> values;            // vertex after vertex, the sum of counts floats each
+    std::vector<uint32_t> indices;        // three per triangle, counted from 0
+};
+
+// Floats per vertex: the sum of the table's component counts.
+unsigned meshStride(const MeshData& mesh);
+
+// ---- OBJ import ----
+
+// One index field of a face corner: 1 for the empty field, else the decimal integer at its
+// start (leading blanks skipped, the rest ignored). 0, never a valid index, when the field
+// starts with no number or one beyond int.
+int parseObjIndex(const std::string& field);
+
+// Prints {Size: count, v0, v1, ...} as one line; {Size: count} when count is below 1.
+void printFloats(const float* values, int count);
+
+// Unique 9-float vertices of `corners` (9 floats per corner) in order of first appearance
+// into data, and for each corner the position of its first equal vertex into ind. Equal
+// means all nine compare equal as floats: 0 equals -0, a NaN never matches.
+void dedupVertices(const std::vector<float>& corners, std::vector<float>& data, std::vector<uint32_t>& ind);
+
+// Reads OBJ text and returns the framework's 9-float mesh (position at location 0,
+// normal at 2, texture coordinates at 1). Prints "Loading object     <path>",
+// "Optimizing indices <path>" and, when some records were malformed and skipped, one line
+// saying how many and where the first was. Lines starting with '#' are comments.
+MeshData importObj(std::istream& text, const std::string& path);
+
+// ---- ".qrk" bytes ----
+
+// The file image of a mesh: big-endian counts, table, float bit patterns and indices. A
+// table without attributes stores no vertices.
+std::vector<unsigned char> encodeQrk(const MeshData& mesh);
+
+// Decodes a ".qrk" file image into mesh. On a malformed image returns false, leaves mesh
+// empty and says why in problem: too short for its counts, a component count outside 1 to
+// 4, more indices than an int counts, or an index beyond the vertices.
+bool decodeQrk(const std::vector<unsigned char>& bytes, MeshData& mesh, std::string& problem);

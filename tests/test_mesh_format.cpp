@@ -1,0 +1,336 @@
+// The mesh formats as plain data: ".qrk" images byte for byte, the OBJ parse and its
+// de-duplication, and the answer to every kind of malformed input.
+#include "fileutil.h"
+#include "harness.h"
+#include "meshformat.h"
+#include <cmath>
+#include <cstring>
+#include <random>
+
+using Bytes = std::vector<unsigned char>;
+
+// ---- building file images by hand ----
+
+static void be32(Bytes& b, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back((unsigned char)(v >> shift));
+}
+static void bef(Bytes& b, float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    be32(b, bits);
+}
+static uint32_t bitsOf(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+static float floatOf(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+// A ".qrk" image: vertex count, table, values, triangle count, indices.
+static Bytes qrk(uint32_t nv, std::vector<std::pair<int, int>> table, std::vector<float> values, uint32_t nt,
+                 std::vector<uint32_t> indices) {
+    Bytes b;
+    be32(b, nv);
+    b.push_back((unsigned char)table.size());
+    for (auto& entry : table) {
+        b.push_back((unsigned char)entry.first);
+        b.push_back((unsigned char)entry.second);
+    }
+    for (float v : values) bef(b, v);
+    be32(b, nt);
+    for (uint32_t i : indices) be32(b, i);
+    return b;
+}
+
+static const std::vector<std::pair<int, int>> frameworkTable = {{4, 0}, {3, 2}, {2, 1}};
+
+static MeshData frameworkMesh(std::vector<float> values, std::vector<uint32_t> indices) {
+    MeshData mesh;
+    mesh.counts = {4, 3, 2};
+    mesh.locations = {0, 2, 1};
+    mesh.values = values;
+    mesh.indices = indices;
+    return mesh;
+}
+
+static const std::vector<float> triangle = {
+    0, 0, 0, 1, 0, 0, 1, 0, 0,
+    1, 0, 0, 1, 0, 0, 1, 1, 0,
+    0, 1, 0, 1, 0, 0, 1, 0, 1,
+};
+
+// ============================================================================
+// ".qrk" images
+// ============================================================================
+
+TEST(QrkEncode, OneTriangleIs135BytesInTheFileLayout) {
+    Bytes b = encodeQrk(frameworkMesh(triangle, {0, 1, 2}));
+    ASSERT_EQ(b.size(), 135u);
+    EXPECT_EQ(Bytes(b.begin(), b.begin() + 11), (Bytes{0, 0, 0, 3, 3, 4, 0, 3, 2, 2, 1}));
+    EXPECT_EQ(Bytes(b.begin() + 11 + 36 + 12, b.begin() + 11 + 36 + 16), (Bytes{0x3F, 0x80, 0, 0}))
+        << "vertex 1, value 3 (w = 1.0)";
+    EXPECT_EQ(Bytes(b.begin() + 119, b.end()), (Bytes{0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2}));
+    EXPECT_EQ(b, qrk(3, frameworkTable, triangle, 1, {0, 1, 2}));
+}
+
+TEST(QrkEncode, EmptyMeshIsTheFifteenBytes) {
+    EXPECT_EQ(encodeQrk(frameworkMesh({}, {})), (Bytes{0, 0, 0, 0, 3, 4, 0, 3, 2, 2, 1, 0, 0, 0, 0}));
+}
+
+TEST(QrkEncode, NegativeOneIsBF800000) {
+    Bytes b = encodeQrk(frameworkMesh({-1, 0, 0, 0, 0, 0, 0, 0, 0}, {}));
+    EXPECT_EQ(Bytes(b.begin() + 11, b.begin() + 15), (Bytes{0xBF, 0x80, 0, 0}));
+}
+
+TEST(QrkDecode, ReadsTheTableValuesAndIndices) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::vector<unsigned char> counts, locations;
+        std::vector<float> values;
+        std::vector<uint32_t> indices;
+    };
+    const std::vector<float> five = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const Case cases[] = {
+        {"one triangle", qrk(3, frameworkTable, triangle, 1, {0, 1, 2}), {4, 3, 2}, {0, 2, 1}, triangle, {0, 1, 2}},
+        {"empty mesh", qrk(0, frameworkTable, {}, 0, {}), {4, 3, 2}, {0, 2, 1}, {}, {}},
+        {"two attributes, stride 5", qrk(2, {{2, 1}, {3, 2}}, five, 1, {1, 0, 1}), {2, 3}, {1, 2}, five, {1, 0, 1}},
+        {"no attributes", qrk(4, {}, {}, 1, {3, 2, 1}), {}, {}, {}, {3, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        MeshData mesh;
+        std::string problem;
+        ASSERT_TRUE(decodeQrk(c.file, mesh, problem)) << c.what << ": " << problem;
+        EXPECT_EQ(mesh.counts, c.counts) << c.what;
+        EXPECT_EQ(mesh.locations, c.locations) << c.what;
+        EXPECT_EQ(mesh.values, c.values) << c.what;
+        EXPECT_EQ(mesh.indices, c.indices) << c.what;
+    }
+    Bytes stride5 = qrk(2, {{2, 1}, {3, 2}}, five, 1, {1, 0, 1});
+    EXPECT_EQ(Bytes(stride5.begin() + 9, stride5.begin() + 13), (Bytes{0x3F, 0x80, 0, 0})) << "values start at byte 9";
+}
+
+TEST(QrkDecode, BitPatternsOfLineEndBytesSurviveAFile) {
+    // Values whose bytes are 0D 0A and 1A, which a text-mode stream would change.
+    const std::vector<uint32_t> patterns = {0x0D0A0D0A, 0x1A1A1A1A, 0x0A0D1A00, 0x7FC00001 /* a NaN */};
+    std::vector<float> values;
+    for (int v = 0; v < 9; v++) values.push_back(floatOf(patterns[(size_t)v % patterns.size()]));
+    Bytes image = encodeQrk(frameworkMesh(values, {0, 0, 0}));
+    std::string path = writeTempFile("crlf.qrk", std::string(image.begin(), image.end()));
+    MeshData back;
+    std::string problem;
+    ASSERT_TRUE(decodeQrk(readFileBytes(path.c_str(), false), back, problem)) << problem;
+    ASSERT_EQ(back.values.size(), 9u);
+    for (size_t v = 0; v < 9; v++) EXPECT_EQ(bitsOf(back.values[v]), bitsOf(values[v])) << "value " << v;
+}
+
+TEST(QrkDecode, RefusesMalformedImagesSayingWhy) {
+    Bytes good = qrk(3, frameworkTable, triangle, 1, {0, 1, 2});
+    auto cut = [&](size_t n) { return Bytes(good.begin(), good.begin() + (long)n); };
+    struct Case { const char* what; Bytes file; const char* problem; };
+    const Case cases[] = {
+        {"empty (or missing) file", {}, "empty or unreadable file"},
+        {"shorter than the header", {0, 0, 0}, "file too short"},
+        {"table cut", cut(8), "file too short"},
+        {"vertex data cut", cut(100), "file too short"},
+        {"triangle count missing", cut(11 + 108), "file too short"},
+        {"last index one byte short", cut(134), "file too short"},
+        {"vertex count whose data overflows 32 bits", qrk(0xFFFFFFFF, {{4, 0}, {4, 1}}, {}, 0, {}), "file too short"},
+        {"triangle count whose indices overflow 32 bits", qrk(0, frameworkTable, {}, 0x80000000u, {}), "file too short"},
+        {"component count 0", qrk(0, {{4, 0}, {0, 1}}, {}, 0, {}), "component count 0 outside 1 to 4"},
+        {"component count 5", qrk(0, {{5, 0}}, {}, 0, {}), "component count 5 outside 1 to 4"},
+        {"index beyond the vertices", qrk(3, frameworkTable, triangle, 1, {0, 1, 3}), "index 3 beyond the 3 vertices"},
+        {"index into an empty mesh", qrk(0, frameworkTable, {}, 1, {0, 0, 0}), "index 0 beyond the 0 vertices"},
+    };
+    for (const Case& c : cases) {
+        MeshData mesh = frameworkMesh(triangle, {0, 1, 2});
+        std::string problem;
+        EXPECT_FALSE(decodeQrk(c.file, mesh, problem)) << c.what;
+        EXPECT_EQ(problem, c.problem) << c.what;
+        EXPECT_TRUE(mesh.counts.empty() && mesh.values.empty() && mesh.indices.empty()) << c.what;
+    }
+}
+
+TEST(QrkDecode, BytesAfterTheLastIndexAreIgnored) {
+    Bytes file = qrk(3, frameworkTable, triangle, 1, {0, 1, 2});
+    file.push_back(0xEE);
+    MeshData mesh;
+    std::string problem;
+    EXPECT_TRUE(decodeQrk(file, mesh, problem));
+    EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 1, 2}));
+}
+
+// ============================================================================
+// OBJ fields
+// ============================================================================
+
+TEST(ParseObjIndex, ReadsTheLeadingDecimalInteger) {
+    struct Case { const char* field; int value; };
+    const Case cases[] = {
+        {"", 1}, {"7", 7}, {"  12", 12}, {"3abc", 3}, {"+4", 4}, {"-2", -2}, {"0", 0}, {"010", 10},
+        {"2147483647", 2147483647}, {"0x10", 0},
+        // no number, or one beyond int: 0, which no valid index is
+        {"x", 0}, {" ", 0}, {"-", 0}, {"2147483648", 0}, {"-99999999999", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseObjIndex(c.field), c.value) << "\"" << c.field << "\"";
+}
+
+TEST(PrintFloats, PrintsSizeAndValuesOnOneLine) {
+    const float values[] = {1.0f, 2.5f, 3.0f, 1234567.0f};
+    struct Case { int count; const char* line; };
+    const Case cases[] = {{3, "{Size: 3, 1, 2.5, 3}"}, {1, "{Size: 1, 1}"}, {4, "{Size: 4, 1, 2.5, 3, 1.23457e+06}"},
+                          {0, "{Size: 0}"}};
+    for (const Case& c : cases) {
+        CaptureStdout out;
+        printFloats(values, c.count);
+        EXPECT_EQ(out.text(), std::string(c.line) + "\n");
+    }
+}
+
+// ============================================================================
+// OBJ import
+// ============================================================================
+
+static MeshData import(const std::string& text, std::vector<std::string>* lines = nullptr) {
+    CaptureStdout out;
+    std::istringstream in(text);
+    MeshData mesh = importObj(in, "m.obj");
+    if (lines) *lines = out.lines();
+    return mesh;
+}
+
+// Vertex v of a 9-float mesh.
+static std::vector<float> vertex(const MeshData& mesh, size_t v) {
+    return std::vector<float>(mesh.values.begin() + (long)(9 * v), mesh.values.begin() + (long)(9 * v + 9));
+}
+
+static const std::string squareObj =
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+    "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+    "vn 0 0 1\n"
+    "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n";
+
+TEST(ImportObj, SquareOfTwoFacesGivesFourVerticesAndSixIndices) {
+    std::vector<std::string> lines;
+    MeshData mesh = import(squareObj, &lines);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Loading object     m.obj", "Optimizing indices m.obj"}));
+    EXPECT_EQ(mesh.counts, (std::vector<unsigned char>{4, 3, 2}));
+    EXPECT_EQ(mesh.locations, (std::vector<unsigned char>{0, 2, 1}));
+    EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
+    ASSERT_EQ(mesh.values.size(), 36u);
+    EXPECT_EQ(vertex(mesh, 2), (std::vector<float>{1, 1, 0, 1, 0, 0, 1, 1, 1}));
+    EXPECT_EQ(encodeQrk(mesh).size(), 183u);
+}
+
+TEST(ImportObj, CornersTakeTheirValuesByIndex) {
+    const std::string three = "v 1 2 3\nv 4 5 6\nv 7 8 9\n";
+    struct Case { const char* what; std::string text; std::vector<float> first; size_t vertices; std::vector<uint32_t> indices; };
+    const Case cases[] = {
+        {"2//3 with texture coordinates takes the first", three + "vt .5 .25\nvt 9 9\nvn 0 1 0\nvn 0 0 1\nvn 1 0 0\nf 2//3 1//3 3//3\n",
+         {4, 5, 6, 1, 1, 0, 0, .5f, .25f}, 3, {0, 1, 2}},
+        {"2//3 without texture coordinates takes (0, 0)", three + "vn 0 1 0\nvn 0 0 1\nvn 1 0 0\nf 2//3 1//3 3//3\n",
+         {4, 5, 6, 1, 1, 0, 0, 0, 0}, 3, {0, 1, 2}},
+        {"normal index beyond the normals takes (0, 0, -1)", three + "vt 1 1\nvn 1 0 0\nf 1/1/2 2/1/1 3/1/1\n",
+         {1, 2, 3, 1, 0, 0, -1, 1, 1}, 3, {0, 1, 2}},
+        {"texture index beyond takes (0, 0)", three + "vt 1 1\nvn 1 0 0\nf 1/2/1 2/1/1 3/1/1\n",
+         {1, 2, 3, 1, 1, 0, 0, 0, 0}, 3, {0, 1, 2}},
+        {"a fourth corner is ignored", three + "v 0 0 0\nf 1/1/1 2/2/2 3/3/3 4/4/4\n",
+         {1, 2, 3, 1, 0, 0, -1, 0, 0}, 3, {0, 1, 2}},
+        {"equal indices share a vertex", three + "f 1 2 3\nf 3 2 1\n", {1, 2, 3, 1, 0, 0, -1, 0, 0}, 3, {0, 1, 2, 2, 1, 0}},
+        {"equal values share a vertex", three + "v 1 2 3\nf 1 2 4\n", {1, 2, 3, 1, 0, 0, -1, 0, 0}, 2, {0, 1, 0}},
+        {"0 and -0 are equal", "v 0 0 0\nv -0 0 0\nv 1 1 1\nf 1 2 3\n", {0, 0, 0, 1, 0, 0, -1, 0, 0}, 2, {0, 0, 1}},
+        {"NaN never matches", "v nan 0 0\nv 1 1 1\nf 1 1 2\n", {NAN, 0, 0, 1, 0, 0, -1, 0, 0}, 3, {0, 1, 2}},
+        {"a fourth position number still gives w = 1", "v 1 2 3 7\nf 1 1 1\n", {1, 2, 3, 1, 0, 0, -1, 0, 0}, 1, {0, 0, 0}},
+        {"corners without slashes read like empty parts (index 1)", three + "vt 3 4\nvn 0 1 0\nf 1 2 3\n",
+         {1, 2, 3, 1, 0, 1, 0, 3, 4}, 3, {0, 1, 2}},
+        {"numbers in exponent form, trailing text, CR LF", "v 1e1 2.5x -3E-1\r\nf 1 1 1\r\n",
+         {10, 2.5f, -0.3f, 1, 0, 0, -1, 0, 0}, 1, {0, 0, 0}},
+        {"a key anywhere in the line counts", "xx 1 2 3 v \nf 1 1 1\n", {1, 2, 3, 1, 0, 0, -1, 0, 0}, 1, {0, 0, 0}},
+        {"faces may come before their positions", "f 1 2 2\nv 1 2 3\nv 4 5 6\n", {1, 2, 3, 1, 0, 0, -1, 0, 0}, 2, {0, 1, 1}},
+        {"no faces, no vertices", three, {}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        MeshData mesh = import(c.text, &lines);
+        EXPECT_EQ(lines.size(), 2u) << c.what << ": nothing skipped";
+        ASSERT_EQ(mesh.values.size(), 9 * c.vertices) << c.what;
+        EXPECT_EQ(mesh.indices, c.indices) << c.what;
+        if (c.vertices == 0) continue;
+        std::vector<float> first = vertex(mesh, 0);
+        for (size_t k = 0; k < 9; k++) {
+            if (std::isnan(c.first[k])) EXPECT_TRUE(std::isnan(first[k])) << c.what << " value " << k;
+            else EXPECT_FLOAT_EQ(first[k], c.first[k]) << c.what << " value " << k;
+        }
+    }
+}
+
+TEST(ImportObj, MalformedRecordsAreSkippedAndCounted) {
+    // Three positions, then the line under test (line 4), then a good face.
+    const std::string before = "v 0 0 0\nv 1 0 0\nv 0 1 0\n", after = "f 1 2 3\n";
+    struct Case { const char* what; std::string line; };
+    const Case cases[] = {
+        {"position with a missing field", "v 1 2"},
+        {"position field without a number", "v 1 x 3"},
+        {"leading blank (field 1 is the key)", " v 1 2 3"},
+        {"two blanks in a row (field 1 empty)", "v  1 2 3"},
+        {"texture coordinate with a missing field", "vt 1"},
+        {"normal with a missing field", "vn 1 2"},
+        {"face with two corners", "f 1 2"},
+        {"face with an empty corner", "f 1  2 3"},
+        {"corner part that is no number", "f 1/x/1 2 3"},
+        {"position index 0", "f 0 1 2"},
+        {"negative indices", "f -1 -2 -3"},
+        {"texture index 0", "f 1/0/1 2 3"},
+        {"negative normal index", "f 1/1/-1 2 3"},
+        {"position index just beyond the positions", "f 1 2 4"},
+        {"index beyond int", "f 1 2 99999999999"},
+        {"a non-comment line that merely holds a key", "g f 1 2 3"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        MeshData mesh = import(before + c.line + "\n" + after, &lines);
+        EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 1, 2})) << c.what;
+        EXPECT_EQ(mesh.values.size(), 27u) << c.what;
+        EXPECT_EQ(lines, (std::vector<std::string>{"Loading object     m.obj", "Optimizing indices m.obj",
+                                                   "Skipped 1 malformed line of m.obj, the first at line 4"}))
+            << c.what;
+    }
+}
+
+TEST(ImportObj, CommentsAreNoRecordsAndTheNoteCountsAllSkips) {
+    std::vector<std::string> lines;
+    MeshData mesh = import("# list of faces\n#v 1 2 3\nv 0 0 0\nf 1 1 9\nv 1 1 1\nvt x y\nf 1 1 2\n", &lines);
+    EXPECT_EQ(mesh.values.size(), 18u) << "the comment gave no position";
+    EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 0, 1}));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "Skipped 2 malformed lines of m.obj, the first at line 4");
+}
+
+TEST(DedupVertices, MatchesTheFirstEqualVertexOfALinearSearch) {
+    // Values drawn from a small pool so that many vertices repeat, with 0, -0 and NaN.
+    const float pool[] = {0.0f, -0.0f, 1.0f, NAN, 2.5f};
+    std::mt19937 random(7);
+    std::vector<float> corners;
+    for (int i = 0; i < 9 * 3000; i++) corners.push_back(pool[random() % (i % 9 == 0 ? 5 : 3)]);
+
+    std::vector<float> data, expectData;
+    std::vector<uint32_t> ind, expectInd;
+    dedupVertices(corners, data, ind);
+    for (size_t at = 0; at < corners.size(); at += 9) {
+        size_t found = expectData.size() / 9;
+        for (size_t v = 0; v < expectData.size() / 9 && found == expectData.size() / 9; v++) {
+            bool equal = true;
+            for (int k = 0; k < 9; k++) equal = equal && expectData[9 * v + k] == corners[at + k];
+            if (equal) found = v;
+        }
+        if (found == expectData.size() / 9) expectData.insert(expectData.end(), &corners[at], &corners[at] + 9);
+        expectInd.push_back((uint32_t)found);
+    }
+    EXPECT_EQ(ind, expectInd);
+    ASSERT_EQ(data.size(), expectData.size());
+    EXPECT_EQ(std::memcmp(data.data(), expectData.data(), data.size() * 4), 0) << "the same floats, bit for bit";
+}
