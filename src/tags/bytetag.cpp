@@ -1,0 +1,25 @@
+// ByteTag: reads and writes kind 1, one unsigned byte.
+#include "bytetag.h"
+
+void ByteTag::load(const unsigned char* data, int size, int pos) {
+    if (getEnd(data, size, pos) < 0) return;
+    name = tagName(data, pos);
+    int q = pos + 3 + (int)name.size();
+    value = data[q];
+}
+
+int ByteTag::getEnd(const unsigned char* data, int size, int pos) { return fixedTagEnd(data, size, pos, 1); }
+
+std::vector<char> ByteTag::getPayload() const {
+    std::vector<char> out;
+    putBig(out, value, 1);
+    return out;
+}
+
+std::vector<char> ByteTag::toBytes() const {
+    std::vector<char> out;
+    putHeader(out, 1, name);
+    std::vector<char> payload = getPayload();
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
