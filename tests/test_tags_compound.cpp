@@ -229,7 +229,7 @@ TEST(TagCompound, GetTagFindsTheFirstChildOfAName) {
 
 TEST(TagCompound, GeneratedTreesWriteBackTheirExactBytes) {
     std::vector<std::pair<std::string, TagBuffer>> trees;
-    for (unsigned seed = 1; seed <= 60; seed++) trees.push_back({"seed " + std::to_string(seed), randomTree(seed)});
+    for (unsigned seed = 1; seed <= 60; seed++) trees.push_back({"seed " + std::to_string(seed), randomTree(seed, {4, 10, 40})});
     trees.push_back({"deep", randomTree(7, {12, 3, 5})});
     trees.push_back({"long string and names",
                      tagHeader(10, std::string(65535, 'r')) + tagHeader(8, std::string(300, 's')) + tagBytes({0xFF, 0xFF}) +
