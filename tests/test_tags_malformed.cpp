@@ -50,9 +50,10 @@ Parsed parseAt(const TagBuffer& buffer, int pos = 0) {
     return p;
 }
 
+// A dump's lines, or the empty line that follows one.
 bool printedADump(const std::vector<std::string>& lines) {
     for (const std::string& l : lines)
-        if (l.rfind("CompoundTag(", 0) == 0) return true;
+        if (l.empty() || l.rfind("CompoundTag(", 0) == 0) return true;
     return false;
 }
 
