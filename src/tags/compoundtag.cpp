@@ -100,18 +100,18 @@ std::string CompoundTag::parse(const unsigned char* data, int size, int pos, std
         if (k == 0) {
             end = pos;
             std::cout << "Ending... Index:" << end << std::endl;
-            return text + indent + "};\n";
+            text += indent + "};\n";
+            return text;
         }
         if (k > 12) {
             pos++;
             continue;
         }
         Tag* child;
-        std::string dump;
         if (k == 10) {
             std::cout << "Adding Compound..." << std::endl;
             CompoundTag* compound = new CompoundTag;
-            dump = compound->parse(data, size, pos, indent + "\t");
+            text += compound->parse(data, size, pos, indent + "\t");
             child = compound;
         } else {
             std::cout << childKinds[k].message << std::endl;
@@ -125,10 +125,10 @@ std::string CompoundTag::parse(const unsigned char* data, int size, int pos, std
             return "";
         }
         if (k != 10) {
-            dump = indent + childKinds[k].prefix + child->getName() + ") {\n" + indent + "\t\t" +
-                   childKinds[k].render(child) + "\n" + indent + "\t};\n";
+            text += indent + childKinds[k].prefix + child->getName() + ") {\n";
+            text += indent + "\t\t" + childKinds[k].render(child) + "\n";
+            text += indent + "\t};\n";
         }
-        text += dump;
         pos = next;
         tags.push_back(child);
     }
