@@ -17,10 +17,4 @@ int ByteArrayTag::getEnd(const unsigned char* data, int size, int pos) { return 
 
 std::vector<char> ByteArrayTag::getPayload() const { return value; }
 
-std::vector<char> ByteArrayTag::toBytes() const {
-    std::vector<char> out;
-    putHeader(out, 7, name);
-    putBig(out, value.size(), 4);
-    out.insert(out.end(), value.begin(), value.end());
-    return out;
-}
+std::vector<char> ByteArrayTag::toBytes() const { return serialisedTag(7, name, bigBytes(value.size(), 4), getPayload()); }

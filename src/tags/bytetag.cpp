@@ -10,16 +10,6 @@ void ByteTag::load(const unsigned char* data, int size, int pos) {
 
 int ByteTag::getEnd(const unsigned char* data, int size, int pos) { return fixedTagEnd(data, size, pos, 1); }
 
-std::vector<char> ByteTag::getPayload() const {
-    std::vector<char> out;
-    putBig(out, value, 1);
-    return out;
-}
+std::vector<char> ByteTag::getPayload() const { return bigBytes(value, 1); }
 
-std::vector<char> ByteTag::toBytes() const {
-    std::vector<char> out;
-    putHeader(out, 1, name);
-    std::vector<char> payload = getPayload();
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
-}
+std::vector<char> ByteTag::toBytes() const { return serialisedTag(1, name, {}, getPayload()); }

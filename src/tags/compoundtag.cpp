@@ -148,8 +148,7 @@ int CompoundTag::getEnd(const unsigned char*, int, int) { return end < 0 ? -1 : 
 // ============================================================================
 
 std::vector<char> CompoundTag::toBytes() const {
-    std::vector<char> out;
-    putHeader(out, 10, name);
+    std::vector<char> out = serialisedTag(10, name, {}, {});
     for (size_t i = 0; i < tags.size(); i++) {
         std::cout << "tag: " << i << " " << tags[i]->getName() << std::endl;
         std::vector<char> child = tags[i]->toBytes();

@@ -10,16 +10,6 @@ void DoubleTag::load(const unsigned char* data, int size, int pos) {
 
 int DoubleTag::getEnd(const unsigned char* data, int size, int pos) { return fixedTagEnd(data, size, pos, 8); }
 
-std::vector<char> DoubleTag::getPayload() const {
-    std::vector<char> out;
-    putDouble(out, value);
-    return out;
-}
+std::vector<char> DoubleTag::getPayload() const { return bigBytes(doubleBits(value), 8); }
 
-std::vector<char> DoubleTag::toBytes() const {
-    std::vector<char> out;
-    putHeader(out, 6, name);
-    std::vector<char> payload = getPayload();
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
-}
+std::vector<char> DoubleTag::toBytes() const { return serialisedTag(6, name, {}, getPayload()); }

@@ -13,16 +13,6 @@ void FloatTag::load(const unsigned char* data, int size, int pos) {
 
 int FloatTag::getEnd(const unsigned char* data, int size, int pos) { return fixedTagEnd(data, size, pos, 4); }
 
-std::vector<char> FloatTag::getPayload() const {
-    std::vector<char> out;
-    putFloat(out, value);
-    return out;
-}
+std::vector<char> FloatTag::getPayload() const { return bigBytes(floatBits(value), 4); }
 
-std::vector<char> FloatTag::toBytes() const {
-    std::vector<char> out;
-    putHeader(out, 5, name);
-    std::vector<char> payload = getPayload();
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
-}
+std::vector<char> FloatTag::toBytes() const { return serialisedTag(5, name, {}, getPayload()); }

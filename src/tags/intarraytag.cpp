@@ -18,11 +18,4 @@ std::vector<char> IntArrayTag::getPayload() const {
     return out;
 }
 
-std::vector<char> IntArrayTag::toBytes() const {
-    std::vector<char> out;
-    putHeader(out, 11, name);
-    putBig(out, value.size(), 4);
-    std::vector<char> payload = getPayload();
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
-}
+std::vector<char> IntArrayTag::toBytes() const { return serialisedTag(11, name, bigBytes(value.size(), 4), getPayload()); }

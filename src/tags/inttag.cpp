@@ -10,16 +10,6 @@ void IntTag::load(const unsigned char* data, int size, int pos) {
 
 int IntTag::getEnd(const unsigned char* data, int size, int pos) { return fixedTagEnd(data, size, pos, 4); }
 
-std::vector<char> IntTag::getPayload() const {
-    std::vector<char> out;
-    putBig(out, (unsigned int)value, 4);
-    return out;
-}
+std::vector<char> IntTag::getPayload() const { return bigBytes((unsigned int)value, 4); }
 
-std::vector<char> IntTag::toBytes() const {
-    std::vector<char> out;
-    putHeader(out, 3, name);
-    std::vector<char> payload = getPayload();
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
-}
+std::vector<char> IntTag::toBytes() const { return serialisedTag(3, name, {}, getPayload()); }

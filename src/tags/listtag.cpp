@@ -40,12 +40,9 @@ int ListTag::getEnd(const unsigned char* buffer, int size, int pos) {
 }
 
 std::vector<char> ListTag::toBytes() const {
-    std::vector<char> out;
-    putHeader(out, 9, name);
-    out.push_back((char)elementType);
-    putBig(out, (unsigned int)count, 4);
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
+    std::vector<char> prefix{(char)elementType};
+    putBig(prefix, (unsigned int)count, 4); // the count as read, even a negative one
+    return serialisedTag(9, name, prefix, data);
 }
 
 // ============================================================================

@@ -18,11 +18,4 @@ std::vector<char> LongArrayTag::getPayload() const {
     return out;
 }
 
-std::vector<char> LongArrayTag::toBytes() const {
-    std::vector<char> out;
-    putHeader(out, 12, name);
-    putBig(out, value.size(), 4);
-    std::vector<char> payload = getPayload();
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
-}
+std::vector<char> LongArrayTag::toBytes() const { return serialisedTag(12, name, bigBytes(value.size(), 4), getPayload()); }

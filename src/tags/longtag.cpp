@@ -10,16 +10,6 @@ void LongTag::load(const unsigned char* data, int size, int pos) {
 
 int LongTag::getEnd(const unsigned char* data, int size, int pos) { return fixedTagEnd(data, size, pos, 8); }
 
-std::vector<char> LongTag::getPayload() const {
-    std::vector<char> out;
-    putBig(out, (unsigned long long)value, 8);
-    return out;
-}
+std::vector<char> LongTag::getPayload() const { return bigBytes((unsigned long long)value, 8); }
 
-std::vector<char> LongTag::toBytes() const {
-    std::vector<char> out;
-    putHeader(out, 4, name);
-    std::vector<char> payload = getPayload();
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
-}
+std::vector<char> LongTag::toBytes() const { return serialisedTag(4, name, {}, getPayload()); }

@@ -13,16 +13,6 @@ void ShortTag::load(const unsigned char* data, int size, int pos) {
 
 int ShortTag::getEnd(const unsigned char* data, int size, int pos) { return fixedTagEnd(data, size, pos, 2); }
 
-std::vector<char> ShortTag::getPayload() const {
-    std::vector<char> out;
-    putBig(out, (unsigned short)value, 2);
-    return out;
-}
+std::vector<char> ShortTag::getPayload() const { return bigBytes((unsigned short)value, 2); }
 
-std::vector<char> ShortTag::toBytes() const {
-    std::vector<char> out;
-    putHeader(out, 2, name);
-    std::vector<char> payload = getPayload();
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
-}
+std::vector<char> ShortTag::toBytes() const { return serialisedTag(2, name, {}, getPayload()); }

@@ -16,10 +16,4 @@ int StringTag::getEnd(const unsigned char* data, int size, int pos) {
 
 std::vector<char> StringTag::getPayload() const { return std::vector<char>(value.begin(), value.end()); }
 
-std::vector<char> StringTag::toBytes() const {
-    std::vector<char> out;
-    putHeader(out, 8, name);
-    putBig(out, value.size(), 2);
-    out.insert(out.end(), value.begin(), value.end());
-    return out;
-}
+std::vector<char> StringTag::toBytes() const { return serialisedTag(8, name, bigBytes(value.size(), 2), getPayload()); }

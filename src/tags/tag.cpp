@@ -60,26 +60,38 @@ double readDouble(const unsigned char* data, int q) {
 // Writing
 // ============================================================================
 
-void putHeader(std::vector<char>& out, int id, const std::string& name) {
+std::vector<char> serialisedTag(int id, const std::string& name, const std::vector<char>& prefix,
+                           const std::vector<char>& payload) {
+    std::vector<char> out;
+    out.reserve(3 + name.size() + prefix.size() + payload.size());
     out.push_back((char)id);
     putBig(out, name.size(), 2);
     out.insert(out.end(), name.begin(), name.end());
+    out.insert(out.end(), prefix.begin(), prefix.end());
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
 }
 
 void putBig(std::vector<char>& out, unsigned long long v, int width) {
     for (int i = width - 1; i >= 0; i--) out.push_back((char)(v >> (8 * i) & 0xFF));
 }
 
-void putFloat(std::vector<char>& out, float v) {
-    unsigned int bits;
-    std::memcpy(&bits, &v, 4);
-    putBig(out, bits, 4);
+std::vector<char> bigBytes(unsigned long long v, int width) {
+    std::vector<char> out;
+    putBig(out, v, width);
+    return out;
 }
 
-void putDouble(std::vector<char>& out, double v) {
+unsigned int floatBits(float v) {
+    unsigned int bits;
+    std::memcpy(&bits, &v, 4);
+    return bits;
+}
+
+unsigned long long doubleBits(double v) {
     unsigned long long bits;
     std::memcpy(&bits, &v, 8);
-    putBig(out, bits, 8);
+    return bits;
 }
 
 // ============================================================================

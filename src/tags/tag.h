@@ -49,13 +49,16 @@ float readFloat(const unsigned char* data, int q);
 double readDouble(const unsigned char* data, int q);
 
 // ---- writing ----
-// Appends the kind id, the 2-byte name length and the name.
-void putHeader(std::vector<char>& out, int id, const std::string& name);
-// Appends the low `width` bytes of v, most significant first.
+// A whole tag: the kind id, the 2-byte name length, the name, then prefix (a length or
+// count, or nothing) and payload.
+std::vector<char> serialisedTag(int id, const std::string& name, const std::vector<char>& prefix,
+                           const std::vector<char>& payload);
+// Appends the low `width` bytes of v, most significant first; bigBytes returns them.
 void putBig(std::vector<char>& out, unsigned long long v, int width);
-// Appends the IEEE 754 bit pattern of v, most significant byte first.
-void putFloat(std::vector<char>& out, float v);
-void putDouble(std::vector<char>& out, double v);
+std::vector<char> bigBytes(unsigned long long v, int width);
+// The IEEE 754 bit pattern of v.
+unsigned int floatBits(float v);
+unsigned long long doubleBits(double v);
 
 // ---- text ----
 // Starts a trace line: "Loading " + what + ": " + name length + name + ": " + name.
