@@ -1,0 +1,109 @@
+// What the tag kinds share: bounds-checked reading of headers, counts and big-endian
+// numbers, writing them back, and the text of trace lines and values.
+#include "tag.h"
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+// ============================================================================
+// Reading
+// ============================================================================
+
+int tagSpanEnd(int size, long long q, long long width) {
+    if (q < 0 || width < 0 || q > size || width > size - q) return -1;
+    return (int)(q + width);
+}
+
+int tagPayloadStart(const unsigned char* data, int size, int pos) {
+    if (tagSpanEnd(size, pos, 3) < 0) return -1;
+    return tagSpanEnd(size, pos + 3LL, data[pos + 1] * 256 + data[pos + 2]);
+}
+
+int fixedTagEnd(const unsigned char* data, int size, int pos, int width) {
+    int q = tagPayloadStart(data, size, pos);
+    return q < 0 ? -1 : tagSpanEnd(size, q, width);
+}
+
+int arrayTagEnd(const unsigned char* data, int size, int pos, int width) {
+    int q = tagPayloadStart(data, size, pos);
+    if (q < 0 || tagSpanEnd(size, q, 4) < 0) return -1;
+    long long count = (int)readBig(data, q, 4);
+    return tagSpanEnd(size, q + 4LL, count < 0 ? 0 : count * width);
+}
+
+std::string tagName(const unsigned char* data, int pos) {
+    int n = data[pos + 1] * 256 + data[pos + 2];
+    return std::string((const char*)data + pos + 3, n);
+}
+
+unsigned long long readBig(const unsigned char* data, int q, int width) {
+    unsigned long long v = 0;
+    for (int i = 0; i < width; i++) v = v << 8 | data[q + i];
+    return v;
+}
+
+float readFloat(const unsigned char* data, int q) {
+    unsigned int bits = (unsigned int)readBig(data, q, 4);
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+}
+
+double readDouble(const unsigned char* data, int q) {
+    unsigned long long bits = readBig(data, q, 8);
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+}
+
+// ============================================================================
+// Writing
+// ============================================================================
+
+std::vector<char> serialisedTag(int id, const std::string& name, const std::vector<char>& prefix,
+                           const std::vector<char>& payload) {
+    std::vector<char> out;
+    out.reserve(3 + name.size() + prefix.size() + payload.size());
+    out.push_back((char)id);
+    putBig(out, name.size(), 2);
+    out.insert(out.end(), name.begin(), name.end());
+    out.insert(out.end(), prefix.begin(), prefix.end());
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+void putBig(std::vector<char>& out, unsigned long long v, int width) {
+    for (int i = width - 1; i >= 0; i--) out.push_back((char)(v >> (8 * i) & 0xFF));
+}
+
+std::vector<char> bigBytes(unsigned long long v, int width) {
+    std::vector<char> out;
+    putBig(out, v, width);
+    return out;
+}
+
+unsigned int floatBits(float v) {
+    unsigned int bits;
+    std::memcpy(&bits, &v, 4);
+    return bits;
+}
+
+unsigned long long doubleBits(double v) {
+    unsigned long long bits;
+    std::memcpy(&bits, &v, 8);
+    return bits;
+}
+
+// ============================================================================
+// Text
+// ============================================================================
+
+void traceLoading(const char* what, const std::string& name) {
+    std::cout << "Loading " << what << ": " << name.size() << name << ": " << name;
+}
+
+std::string formatG(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}

@@ -1,0 +1,128 @@
+// Tag buffers built byte by byte for the tag tests and benchmark: literal bytes, headers,
+// and generated well-formed trees of every kind (seeded, so every run builds the same).
+#pragma once
+#include <initializer_list>
+#include <random>
+#include <string>
+#include <vector>
+
+using TagBuffer = std::vector<unsigned char>;
+
+inline TagBuffer tagBytes(std::initializer_list<int> bytes) {
+    TagBuffer out;
+    for (int b : bytes) out.push_back((unsigned char)b);
+    return out;
+}
+
+inline TagBuffer& operator+=(TagBuffer& a, const TagBuffer& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+inline TagBuffer operator+(TagBuffer a, const TagBuffer& b) { return a += b; }
+
+// The low `width` bytes of v, most significant first.
+inline TagBuffer bigEndian(unsigned long long v, int width) {
+    TagBuffer out;
+    for (int i = width - 1; i >= 0; i--) out.push_back((unsigned char)(v >> (8 * i)));
+    return out;
+}
+
+inline TagBuffer textBytes(const std::string& s) { return TagBuffer(s.begin(), s.end()); }
+
+// Kind byte, 2-byte name length and name.
+inline TagBuffer tagHeader(int kind, const std::string& name) {
+    return tagBytes({kind}) + bigEndian(name.size(), 2) + textBytes(name);
+}
+
+// ============================================================================
+// Generated trees
+// ============================================================================
+
+struct TreeShape {
+    int maxDepth = 4;     // compounds below the root
+    int maxChildren = 8;  // per compound
+    int maxElements = 40; // per array and list
+};
+
+// Appends one random well-formed child of the compound kinds 1 to 12 (and nothing whose
+// bytes would not come back from a write: no negative counts, no kind bytes above 12).
+inline void putRandomTag(TagBuffer& out, std::mt19937& rng, const TreeShape& shape, int depth);
+
+inline std::string randomName(std::mt19937& rng) {
+    switch (rng() % 8) {
+    case 0: return "";
+    case 1: return std::string(300, 'n');
+    case 2: return std::string("a\0b", 3);
+    default: {
+        std::string s(rng() % 12, ' ');
+        for (char& c : s) c = (char)(rng() % 256);
+        return s;
+    }
+    }
+}
+
+inline TagBuffer randomString(std::mt19937& rng, int maxLength) {
+    TagBuffer s(rng() % (maxLength + 1));
+    for (unsigned char& c : s) c = (unsigned char)rng();
+    return bigEndian(s.size(), 2) + s;
+}
+
+inline TagBuffer randomBytes(std::mt19937& rng, size_t n) {
+    TagBuffer out(n);
+    for (unsigned char& c : out) c = (unsigned char)rng();
+    return out;
+}
+
+inline void putRandomCompound(TagBuffer& out, std::mt19937& rng, const TreeShape& shape, int depth,
+                              const std::string& name) {
+    out += tagHeader(10, name);
+    int children = (int)(rng() % (shape.maxChildren + 1));
+    for (int i = 0; i < children; i++) putRandomTag(out, rng, shape, depth + 1);
+    out.push_back(0);
+}
+
+inline void putRandomTag(TagBuffer& out, std::mt19937& rng, const TreeShape& shape, int depth) {
+    static const int widths[13] = {1, 1, 2, 4, 8, 4, 8, 1, 1, 1, 1, 1, 1};
+    int kind = 1 + (int)(rng() % 12);
+    if (kind == 10 && depth >= shape.maxDepth) kind = 3;
+    std::string name = randomName(rng);
+    unsigned n = rng() % (shape.maxElements + 1);
+    switch (kind) {
+    case 10: putRandomCompound(out, rng, shape, depth, name); return;
+    case 7: case 11: case 12: {
+        int width = kind == 7 ? 1 : kind == 11 ? 4 : 8;
+        out += tagHeader(kind, name) + bigEndian(n, 4) + randomBytes(rng, n * width);
+        return;
+    }
+    case 8: out += tagHeader(kind, name) + randomString(rng, 40); return;
+    case 9: {
+        int element = (int)(rng() % 13); // 0, 7 and 9 to 12 are raw bytes, one per element
+        out += tagHeader(9, name) + tagBytes({element}) + bigEndian(n, 4);
+        for (unsigned i = 0; i < n; i++)
+            out += element == 8 ? randomString(rng, 6) : randomBytes(rng, widths[element]);
+        return;
+    }
+    default: out += tagHeader(kind, name) + randomBytes(rng, widths[kind]); return;
+    }
+}
+
+// A root compound named "root" holding random children.
+inline TagBuffer randomTree(unsigned seed, const TreeShape& shape = TreeShape()) {
+    std::mt19937 rng(seed);
+    TagBuffer out;
+    putRandomCompound(out, rng, shape, 0, "root");
+    return out;
+}
+
+// A tree of at least `bytes` bytes: a root holding generated compounds one after another.
+inline TagBuffer bigTree(size_t bytes, const TreeShape& shape = TreeShape()) {
+    std::mt19937 rng(1);
+    TagBuffer out = tagHeader(10, "big");
+    while (out.size() < bytes) putRandomCompound(out, rng, shape, 1, "part");
+    out.push_back(0);
+    return out;
+}
+
+// What a writer returned, as unsigned bytes, to compare with a buffer.
+inline TagBuffer writtenBytes(const std::vector<char>& v) { return TagBuffer(v.begin(), v.end()); }
