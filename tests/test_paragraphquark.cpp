@@ -80,6 +80,23 @@ TEST_F(ParagraphTest, CutsKeepEveryCharacter) {
         }
 }
 
+// Every line, after a cut or a newline as at the start of the text, begins with no break
+// position: its first character makes one, and the next cut takes the line up to there.
+TEST_F(ParagraphTest, LinesAfterACutOrNewlineBreakAfresh) {
+    const float width = 30; // three of these letters at size 24
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"abcdefghij", {"a", "bcd", "e", "fgh", "ij"}},
+        {"abcdefghij xy", {"a", "bcd", "e", "fgh", "ij xy"}},
+        {"ab cdefgh", {"ab ", "c", "def", "gh"}},
+        {"a \nabcdefghij", {"a \n", "a", "bcd", "e", "fgh", "ij"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(paragraph(c.text, width, 24, 0).lines, c.lines) << c.text;
+}
+
 TEST_F(ParagraphTest, ConstructorSlots) {
     ParagraphQuark p(glm::vec3(1, 2, 3), "text", 200, 24, 5, "arial");
     EXPECT_EQ(p.ints, (std::vector<unsigned int>{0, 0, 0, 0, quadVAO, standardShader, 0, 1}));

@@ -26,6 +26,7 @@ void main() {
 
 #shader fragment
 #version 330 core
+// A chart shows at most MAX_SLICES slices.
 #define MAX_SLICES 64
 in vec2 local;
 
@@ -48,11 +49,10 @@ void main() {
     if (coverage <= 0.0) discard;
     float t = atan(p.x, p.y) / TAU;
     if (t < 0.0) t += 1.0;
-    // The first slice whose end lies past t; the last slice (end near 1) takes the rounding
-    // sliver just below a full turn.
+    // The first slice whose end lies past t.
     int slice = -1;
     for (int i = 0; i < MAX_SLICES; i++) {
-        if (t < values[i] || values[i] >= 0.99999) {
+        if (t < values[i]) {
             slice = i;
             break;
         }
