@@ -1,22 +1,9 @@
 // GraphQuark: the cumulative fractions and colours it hands over, hiding, and the pie the
 // program draws from them, read back from the window.
 #include "graphquark.h"
-#include "harness.h"
+#include "widget_fixture.h"
 
-class GraphTest : public FrameworkTest {
-protected:
-    void SetUp() override {
-        FrameworkTest::SetUp();
-        if (IsSkipped()) return;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, screenWidth, screenHeight);
-        glDisable(GL_DEPTH_TEST);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        resetDrawState();
-    }
-    void TearDown() override { resetDrawState(); }
-};
+class GraphTest : public WidgetTest {};
 
 TEST(Graph, BuiltBeforeInitHasNoProgram) {
     GraphQuark g(0);

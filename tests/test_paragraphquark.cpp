@@ -1,19 +1,18 @@
 // ParagraphQuark: the greedy wrap and its height, the constructors' slots, setters forcing
 // a new render, and the rendered texture and screen picture read back.
-#include "harness.h"
 #include "paragraphquark.h"
+#include "widget_fixture.h"
 #include <algorithm>
 
-class ParagraphTest : public FrameworkTest {
+class ParagraphTest : public WidgetTest {
 protected:
     void SetUp() override {
-        FrameworkTest::SetUp();
+        WidgetTest::SetUp();
         if (IsSkipped()) return;
         if (!fonts.count("arial")) loadFont("res/fonts/Arial.ttf", "arial", 48, 255);
         ASSERT_TRUE(fonts.count("arial") && fonts["arial"].count('a')) << "the font did not load";
-        resetDrawState();
+        prepareWindow();
     }
-    void TearDown() override { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
 };
 
 // Width of s at font size fs, as the wrap measures it.
@@ -116,7 +115,6 @@ TEST_F(ParagraphTest, DefaultConstructedDrawsNothing) {
     EXPECT_EQ(p.strings, (std::vector<std::string>{"", "arial"}));
     EXPECT_EQ(p.scale, glm::vec3(1));
     EXPECT_TRUE(p.lines.empty());
-    glViewport(0, 0, screenWidth, screenHeight);
     glClearColor(0.2f, 0.4f, 0.6f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     std::vector<glm::u8vec4> before = readPixels(0, 0, screenWidth, screenHeight);
@@ -287,8 +285,6 @@ TEST_F(ParagraphTest, AlignmentPlacesEachLine) {
 // On screen the paragraph's rectangle stands on `position` (its lower-left corner), and the
 // text reads upright: a T's bar is above its stem.
 TEST_F(ParagraphTest, DrawShowsTheTextUprightAbovePosition) {
-    glViewport(0, 0, screenWidth, screenHeight);
-    glDisable(GL_DEPTH_TEST);
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     ParagraphQuark p(glm::vec3(100, 400, 0), "T", 120, 96, 0, "arial");
@@ -316,7 +312,6 @@ TEST_F(ParagraphTest, DrawShowsTheTextUprightAbovePosition) {
 TEST_F(ParagraphTest, FirstDrawLandsInTheCallersTarget) {
     GLuint target = 0;
     beginRenderToTexture(&target, 200, 100, GL_NEAREST, GL_RGBA);
-    glDisable(GL_DEPTH_TEST);
     ParagraphQuark p(glm::vec3(10, 90, 0), "Ink", 150, 40, 0, "arial");
     p.draw();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

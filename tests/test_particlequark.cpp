@@ -1,27 +1,14 @@
 // ParticleQuark: the shared instance buffer and its attributes, the far-first order, ui mode
 // leaving order and buffer alone, never drawing more instances than the buffer holds, and
 // the particles read back from the window.
-#include "harness.h"
 #include "particlequark.h"
+#include "widget_fixture.h"
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/string_cast.hpp>
 #include <cmath>
 
-class ParticleTest : public FrameworkTest {
-protected:
-    void SetUp() override {
-        FrameworkTest::SetUp();
-        if (IsSkipped()) return;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, screenWidth, screenHeight);
-        glDisable(GL_DEPTH_TEST);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        resetDrawState();
-    }
-    void TearDown() override { resetDrawState(); }
-};
+class ParticleTest : public WidgetTest {};
 
 static glm::mat4 at(float x, float y, float z) { return glm::translate(glm::mat4(1.0f), glm::vec3(x, y, z)); }
 

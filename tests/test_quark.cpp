@@ -12,6 +12,13 @@ static const glm::mat4 zero(0.0f), identity(1.0f);
 
 class QuarkTest : public FrameworkTest {};
 
+// Lengths of the six slot lists: ints, floats, bools, vec4s, mat4s, strings.
+using Sizes = std::vector<size_t>;
+static Sizes listSizes(const Quark& q) {
+    return {q.ints.size(), q.floats.size(), q.bools.size(), q.vec4s.size(), q.mat4s.size(), q.strings.size()};
+}
+static const Sizes constructorSizes = {7, 2, 2, 3, 1, 0};
+
 TEST(Quark, BuiltBeforeInitHoldsNoVaoOrProgram) {
     Quark q;
     EXPECT_EQ(q.ints, (std::vector<unsigned int>{0, 0, 0, 0, 0, 0, 0}));
@@ -36,13 +43,7 @@ TEST_F(QuarkTest, FreshQuarkSlots) {
     EXPECT_EQ(q.getMat4(1), zero);
     EXPECT_EQ(q.getString(0), "");
     EXPECT_EQ(q.getIndexCount(), 6);
-    // Exactly the constructor's slots, nothing past them.
-    EXPECT_EQ(q.ints.size(), 7u);
-    EXPECT_EQ(q.floats.size(), 2u);
-    EXPECT_EQ(q.bools.size(), 2u);
-    EXPECT_EQ(q.vec4s.size(), 3u);
-    EXPECT_EQ(q.mat4s.size(), 1u);
-    EXPECT_TRUE(q.strings.empty());
+    EXPECT_EQ(listSizes(q), constructorSizes); // nothing past the constructor's slots
 }
 
 TEST_F(QuarkTest, SettersGrowWithDefaults) {
@@ -72,12 +73,7 @@ TEST_F(QuarkTest, GettersNeverGrow) {
     q.getVec4(100);
     q.getMat4(100);
     q.getString(100);
-    EXPECT_EQ(q.ints.size(), 7u);
-    EXPECT_EQ(q.floats.size(), 2u);
-    EXPECT_EQ(q.bools.size(), 2u);
-    EXPECT_EQ(q.vec4s.size(), 3u);
-    EXPECT_EQ(q.mat4s.size(), 1u);
-    EXPECT_TRUE(q.strings.empty());
+    EXPECT_EQ(listSizes(q), constructorSizes);
 }
 
 TEST_F(QuarkTest, SetVaoOnEmptyList) {
