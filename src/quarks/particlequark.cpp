@@ -3,6 +3,7 @@
 #include "particlequark.h"
 #include "vornak.h"
 #include <algorithm>
+#include <cstdint>
 
 GLuint particleInstanceBuffer = 0;
 size_t particleInstanceCount = 0;
