@@ -1,13 +1,13 @@
 // PageQuark: wheel scrolling with its factors and clamp, children and the content size,
 // and the drawn page: mirrored children, the masked content, scrolling, the styles.
-#include "widgettest.h"
+#include "widget_fixture.h"
 #include "pagequark.h"
 #include <cmath>
 
-class PageTest : public WidgetDrawTest {
+class PageTest : public WidgetTest {
 protected:
     void SetUp() override {
-        WidgetDrawTest::SetUp();
+        WidgetTest::SetUp();
         std::fill(keyStates.begin(), keyStates.end(), false);
         smoothScrollX = smoothScrollY = 0;
         hoveredQuark = nullptr;

@@ -12,6 +12,13 @@ static const glm::mat4 zero(0.0f), identity(1.0f);
 
 class QuarkTest : public FrameworkTest {};
 
+// Lengths of the six slot lists: ints, floats, bools, vec4s, mat4s, strings.
+using Sizes = std::vector<size_t>;
+static Sizes listSizes(const Quark& q) {
+    return {q.ints.size(), q.floats.size(), q.bools.size(), q.vec4s.size(), q.mat4s.size(), q.strings.size()};
+}
+static const Sizes constructorSizes = {7, 2, 2, 3, 1, 0};
+
 TEST(Quark, BuiltBeforeInitHoldsNoVaoOrProgram) {
     Quark q;
     EXPECT_EQ(q.ints, (std::vector<unsigned int>{0, 0, 0, 0, 0, 0, 0}));
@@ -36,13 +43,7 @@ TEST_F(QuarkTest, FreshQuarkSlots) {
     EXPECT_EQ(q.getMat4(1), zero);
     EXPECT_EQ(q.getString(0), "");
     EXPECT_EQ(q.getIndexCount(), 6);
-    // Exactly the constructor's slots, nothing past them.
-    EXPECT_EQ(q.ints.size(), 7u);
-    EXPECT_EQ(q.floats.size(), 2u);
-    EXPECT_EQ(q.bools.size(), 2u);
-    EXPECT_EQ(q.vec4s.size(), 3u);
-    EXPECT_EQ(q.mat4s.size(), 1u);
-    EXPECT_TRUE(q.strings.empty());
+    EXPECT_EQ(listSizes(q), constructorSizes); // nothing past the constructor's slots
 }
 
 TEST_F(QuarkTest, SettersGrowWithDefaults) {
@@ -72,12 +73,7 @@ TEST_F(QuarkTest, GettersNeverGrow) {
     q.getVec4(100);
     q.getMat4(100);
     q.getString(100);
-    EXPECT_EQ(q.ints.size(), 7u);
-    EXPECT_EQ(q.floats.size(), 2u);
-    EXPECT_EQ(q.bools.size(), 2u);
-    EXPECT_EQ(q.vec4s.size(), 3u);
-    EXPECT_EQ(q.mat4s.size(), 1u);
-    EXPECT_TRUE(q.strings.empty());
+    EXPECT_EQ(listSizes(q), constructorSizes);
 }
 
 TEST_F(QuarkTest, SetVaoOnEmptyList) {
@@ -213,21 +209,37 @@ TEST_F(QuarkTest, CaptureStateKeepsIndexCount) {
     EXPECT_EQ(q.getVec4(0), glm::vec4(1)); // the draw colour is not part of the state
 }
 
-// The base draw paints the quad in the draw colour where the placement puts it.
-TEST_F(QuarkTest, DrawPaintsTheQuadInItsColour) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, screenWidth, screenHeight);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    resetDrawState();
-    Quark q(glm::vec3(100, 200, 0), 0.0f, glm::vec3(50, 40, 1));
-    q.setBool(0, true);
-    q.setVec4(0, glm::vec4(1, 0, 0, 1));
-    q.draw();
-    resetDrawState();
-    glm::u8vec4 inside = readPixel(125, screenHeight - 1 - 220), outside = readPixel(300, screenHeight - 1 - 300);
-    EXPECT_EQ(glm::ivec4(inside), glm::ivec4(255, 0, 0, 255));
-    EXPECT_EQ(glm::ivec4(outside), glm::ivec4(0, 0, 0, 255));
+// The base draw paints the quad, then its text, in the draw colour where the placement puts
+// them; the text keeps the quad's state even when every draw resets the draw state.
+TEST_F(QuarkTest, DrawPaintsShapeAndTextInPlace) {
+    if (!fonts.count("arial")) loadFont("res/fonts/Arial.ttf", "arial", 48, 255);
+    for (bool reset : {false, true}) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, screenWidth, screenHeight);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        resetDrawState();
+        Quark q(glm::vec3(100, 200, 0), 0.0f, glm::vec3(50, 40, 1));
+        q.setBool(0, true);
+        q.setVec4(0, glm::vec4(1, 0, 0, 1));
+        q.setString(0, "WWW");
+        q.setString(1, "arial");
+        autoReset = reset;
+        GLuint triangles = primitivesDrawn([&] { q.draw(); });
+        autoReset = false;
+        resetDrawState();
+        EXPECT_EQ(triangles, 2u + 3 * 2) << "the quad and three glyphs";
+        std::vector<glm::u8vec4> px = readPixels(0, 0, screenWidth, screenHeight);
+        int red = 0, outside = 0;
+        for (int y = 0; y < screenHeight; y++)
+            for (int x = 0; x < screenWidth; x++) {
+                if (px[(size_t)(screenHeight - 1 - y) * screenWidth + x].r < 128) continue;
+                red++;
+                outside += x < 50 || x >= 150 || y < 160 || y >= 240;
+            }
+        EXPECT_EQ(red, 100 * 80) << "reset " << reset;
+        EXPECT_EQ(outside, 0) << "reset " << reset;
+    }
 }

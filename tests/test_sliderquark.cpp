@@ -1,10 +1,10 @@
 // SliderQuark: the value from the handle's place, clicks and holds on the track, vertical
 // sliders, the state colours, the draw styles and a slider driven by real input events.
-#include "widgettest.h"
+#include "widget_fixture.h"
 #include "sliderquark.h"
 #include <cmath>
 
-using SliderTest = WidgetDrawTest;
+using SliderTest = WidgetTest;
 
 // A screen-space slider from 0 to 10 whose track spans (0, 40)-(200, 60) horizontally, or
 // (40, 0)-(60, 200) vertically, with a 20-pixel handle at the low end.

@@ -1,6 +1,7 @@
 // Generates the program's PNG textures under the folder given as the only argument
-// (normally res/textures): the shaded ball at "Vector Testing/Ball.png" and the widget
-// surfaces "DalmorixButton.png" and "DalmorixRect.png".
+// (normally res/textures): the shaded ball at "Vector Testing/Ball.png", the widget
+// surfaces "DalmorixButton.png" and "DalmorixRect.png", and the particles' distance-field
+// circle "circleDist.png".
 #include <stb_image_write.h>
 #include <cmath>
 #include <cstdio>
@@ -67,6 +68,21 @@ static bool writeDalmorixRect(const std::string& path, int size) {
     return stbi_write_png(path.c_str(), size, size, 4, px.data(), size * 4) != 0;
 }
 
+// A distance-field circle filling the square: red, green and blue hold 1 at the centre,
+// 0.5 on the circle's edge and fall linearly with the distance beyond it; alpha is opaque.
+static bool writeCircleDist(const std::string& path, int size) {
+    std::vector<unsigned char> px((size_t)size * size * 4, 255);
+    float r = size / 2.0f;
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            float dx = (x + 0.5f - r) / r, dy = (y + 0.5f - r) / r;
+            float v = std::fmax(0.0f, 1.0f - 0.5f * std::sqrt(dx * dx + dy * dy));
+            unsigned char* p = &px[((size_t)y * size + x) * 4];
+            p[0] = p[1] = p[2] = (unsigned char)std::lround(255 * v);
+        }
+    return stbi_write_png(path.c_str(), size, size, 4, px.data(), size * 4) != 0;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_textures TEXTURE_DIR\n");
@@ -79,14 +95,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_textures: cannot write %s/Ball.png\n", dir.c_str());
         return 1;
     }
-    const std::string root(argv[1]);
-    if (!writeDalmorixButton(root + "/DalmorixButton.png", 64)) {
-        std::fprintf(stderr, "make_textures: cannot write %s/DalmorixButton.png\n", root.c_str());
-        return 1;
-    }
-    if (!writeDalmorixRect(root + "/DalmorixRect.png", 64)) {
-        std::fprintf(stderr, "make_textures: cannot write %s/DalmorixRect.png\n", root.c_str());
-        return 1;
+    const struct { bool (*write)(const std::string&, int); const char* name; int size; } textures[] = {
+        {writeDalmorixButton, "DalmorixButton.png", 64},
+        {writeDalmorixRect, "DalmorixRect.png", 64},
+        {writeCircleDist, "circleDist.png", 128},
+    };
+    for (const auto& t : textures) {
+        if (!t.write(std::string(argv[1]) + "/" + t.name, t.size)) {
+            std::fprintf(stderr, "make_textures: cannot write %s/%s\n", argv[1], t.name);
+            return 1;
+        }
     }
     return 0;
 }

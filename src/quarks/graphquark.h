@@ -1,0 +1,20 @@
+// GraphQuark: a pie chart. Each draw hands the slices, as cumulative fractions, and their
+// colours to the pie program through the uniform override maps.
+#pragma once
+#include "quark.h"
+#include <string>
+#include <vector>
+
+class GraphQuark : public Quark {
+public:
+    std::vector<glm::vec3> colors;   // colour of each slice; a slice without one is black
+    std::vector<float> values;       // value of each slice
+    std::vector<std::string> labels; // label of each slice; nothing reads it
+    int hidden = 0;                  // non-zero: not drawn
+    unsigned int shader = 0;         // "res/shaders/PIEGraph.shader" once the framework is up
+
+    explicit GraphQuark(int hidden);
+    float sumValues();     // sum of values in float, first to last; 0 when empty
+    void update() override; // nothing
+    void draw() override;   // uniforms "slices", "values[i]", "colors[i]", then one draw at layer 0
+};
