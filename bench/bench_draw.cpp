@@ -1,6 +1,7 @@
 // CPU cost of the draw calls: one draw of the built-in quad with an empty and with a filled
 // set of override maps, and text per glyph. Needs a GL context: run from the repository root
 // under a display (scripts/with-display build/bench/bench_draw).
+#include "bench_start.h"
 #include "vornak.h"
 #include <benchmark/benchmark.h>
 #include <iostream>
@@ -74,18 +75,7 @@ BENCHMARK(BM_DrawTextPerGlyph)->Arg(1)->Arg(32);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    {
-        // Start-up and font lines would interleave with the report.
-        std::ostringstream quiet;
-        std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
-        init("Vornak", 800, 800);
-        if (isInitialized()) loadFont("res/fonts/Arial.ttf", "arial", 48, 128);
-        std::cout.rdbuf(saved);
-    }
-    if (!isInitialized()) {
-        std::cerr << "no OpenGL context" << std::endl;
-        return 1;
-    }
+    if (!startQuietly()) return 1;
     // The first draws pay for the driver's shader variants and thread start-up.
     setUpQuad();
     for (int i = 0; i < 2000; ++i) draw(0, glm::vec4(1), 0, 0);

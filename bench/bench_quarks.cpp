@@ -1,6 +1,7 @@
 // Widget costs: a paragraph's layout and render for a page of text (about 2,000 words), and
 // a particle draw of 10,000 instances next to 10,000 plain draws of the quad. Needs a GL
 // context: run from the repository root under a display (scripts/with-display build/bench/bench_quarks).
+#include "bench_start.h"
 #include "paragraphquark.h"
 #include "particlequark.h"
 #include "vornak.h"
@@ -92,18 +93,7 @@ BENCHMARK(BM_QuadDrawsReference)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    {
-        // Start-up and font lines would interleave with the report.
-        std::ostringstream quiet;
-        std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
-        init("Vornak", 800, 800);
-        if (isInitialized()) loadFont("res/fonts/Arial.ttf", "arial", 48, 128);
-        std::cout.rdbuf(saved);
-    }
-    if (!isInitialized()) {
-        std::cerr << "no OpenGL context" << std::endl;
-        return 1;
-    }
+    if (!startQuietly()) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

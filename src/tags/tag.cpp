@@ -1,6 +1,7 @@
 // What the tag kinds share: bounds-checked reading of headers, counts and big-endian
 // numbers, writing them back, and the text of trace lines and values.
 #include "tag.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -62,13 +63,14 @@ double readDouble(const unsigned char* data, int q) {
 
 std::vector<char> serialisedTag(int id, const std::string& name, const std::vector<char>& prefix,
                            const std::vector<char>& payload) {
-    std::vector<char> out;
-    out.reserve(3 + name.size() + prefix.size() + payload.size());
-    out.push_back((char)id);
-    putBig(out, name.size(), 2);
-    out.insert(out.end(), name.begin(), name.end());
-    out.insert(out.end(), prefix.begin(), prefix.end());
-    out.insert(out.end(), payload.begin(), payload.end());
+    // Sized once and filled in place: appending trips GCC 12's bogus bounds warnings at -O3.
+    std::vector<char> out(3 + name.size() + prefix.size() + payload.size());
+    out[0] = (char)id;
+    out[1] = (char)(name.size() >> 8 & 0xFF);
+    out[2] = (char)(name.size() & 0xFF);
+    char* p = std::copy(name.begin(), name.end(), out.data() + 3);
+    p = std::copy(prefix.begin(), prefix.end(), p);
+    std::copy(payload.begin(), payload.end(), p);
     return out;
 }
 
