@@ -93,6 +93,27 @@ TEST(TagCompound, EmptyCompoundsWithAndWithoutANameAndAtAnyIndex) {
     }
 }
 
+TEST(TagCompound, KindPayloadAndEndBeforeAndAfterAParse) {
+    // The payload is a lone End byte whatever the children; before any parse the extent
+    // is that one byte, and the bytes written are an empty unnamed compound.
+    TagBuffer buffer = tagHeader(10, "r") + tagHeader(1, "b") + tagBytes({7, 0});
+    CompoundTag fresh, parsed;
+    loadLines(parsed, buffer);
+    struct Case { const char* what; CompoundTag& tag; int end; TagBuffer written; } cases[] = {
+        {"new", fresh, 1, tagBytes({10, 0, 0, 0})},
+        {"parsed", parsed, (int)buffer.size(), buffer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.tag.getId(), 10);
+        EXPECT_EQ(writtenBytes(c.tag.getPayload()), tagBytes({0}));
+        EXPECT_EQ(c.tag.getEnd(buffer.data(), (int)buffer.size(), 0), c.end);
+        TagBuffer written;
+        writeLines(c.tag, written);
+        EXPECT_EQ(written, c.written);
+    }
+}
+
 TEST(TagCompound, EachKindAddsItsMessageTraceAndDumpLines) {
     struct Case { const char* what; TagBuffer child; std::vector<std::string> lines; } cases[] = {
         {"byte 10 in hex", tagHeader(1, "b") + tagBytes({10}), {"ID: 1", "Adding Byte..."}},

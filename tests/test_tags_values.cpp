@@ -272,17 +272,27 @@ TEST(TagLists, PayloadIsTheRawElementBytes) {
 TEST(TagLists, DecodingStopsAtAnElementThatIsNotWhole) {
     // A second load appends its elements to the first's; the mixed bytes must never be
     // decoded past their end.
-    TagBuffer bytes = listOf(1, 3, tagBytes({1, 2, 3}));
-    TagBuffer longs = listOf(4, 1, bigEndian(0x0405060708090A0BULL, 8));
-    ListTag list;
-    list.load(bytes.data(), (int)bytes.size(), 0);
-    list.load(longs.data(), (int)longs.size(), 0);
-    ASSERT_EQ(list.data.size(), 11u);
-    EXPECT_EQ(list.getValues().longs, std::vector<long long>{0x0102030405060708LL});
-
-    TagBuffer strings = listOf(8, 1, tagBytes({0, 1, 'x'}));
-    ListTag mixed;
-    mixed.load(bytes.data(), (int)bytes.size(), 0);
-    mixed.load(strings.data(), (int)strings.size(), 0); // data 01 02 03 00 01 78: length 0x0102
-    EXPECT_EQ(mixed.getValues().strings, std::vector<std::string>{});
+    const TagBuffer bytes = listOf(1, 3, tagBytes({1, 2, 3}));
+    struct Case {
+        const char* what;
+        TagBuffer first, second;
+        size_t dataSize;
+        std::string filled;
+    } cases[] = {
+        {"a long, then 3 bytes left over", bytes, listOf(4, 1, bigEndian(0x0405060708090A0BULL, 8)), 11,
+         "longs: 72623859790382856"},
+        // data 01 02 03 00 01 78: the first string length reads as 0x0102
+        {"a string length past the end", bytes, listOf(8, 1, tagBytes({0, 1, 'x'})), 6, ""},
+        // data 01 00 05: one short, then a single byte that is no short
+        {"one byte short of a second short", listOf(1, 1, tagBytes({1})), listOf(2, 1, tagBytes({0, 5})), 3,
+         "shorts: 256"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListTag list;
+        list.load(c.first.data(), (int)c.first.size(), 0);
+        list.load(c.second.data(), (int)c.second.size(), 0);
+        ASSERT_EQ(list.data.size(), c.dataSize);
+        EXPECT_EQ(filled(list.getValues()), c.filled);
+    }
 }
