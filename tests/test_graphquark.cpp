@@ -111,3 +111,37 @@ TEST_F(GraphTest, DrawnPieShowsEachSliceInItsSector) {
         EXPECT_EQ(glm::ivec3(c), p.color) << p.where;
     }
 }
+
+// The program keeps its uniforms between frames: a chart drawn after a longer one, once the
+// draw state was restored, shows only its own slices, never the earlier chart's.
+TEST_F(GraphTest, LaterChartShowsNoSlicesOfAnEarlierOne) {
+    const glm::vec3 red(1, 0, 0), green(0, 1, 0), blue(0, 0, 1);
+    struct Case {
+        const char* name;
+        std::vector<float> values;
+        std::vector<glm::vec3> colors;
+        glm::ivec3 left, right; // left and right half of the pie
+    };
+    const Case cases[] = {
+        {"no values", {}, {}, {0, 0, 0}, {0, 0, 0}},
+        {"one slice", {1}, {green}, {0, 255, 0}, {0, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        GraphQuark earlier(0);
+        earlier.position = glm::vec3(400, 400, 0);
+        earlier.scale = glm::vec3(100, 100, 1);
+        earlier.values = {1, 1, 2, 4};
+        earlier.colors = {red, red, blue, blue};
+        earlier.draw();
+        prepareWindow(); // the frame ends: the override maps are emptied, the window cleared
+
+        GraphQuark later(0);
+        later.position = earlier.position;
+        later.scale = earlier.scale;
+        later.values = c.values;
+        later.colors = c.colors;
+        later.draw();
+        EXPECT_EQ(pixelAt(340, 400), c.left) << c.name;
+        EXPECT_EQ(pixelAt(460, 400), c.right) << c.name;
+    }
+}

@@ -16,6 +16,18 @@ float GraphQuark::sumValues() {
 
 void GraphQuark::update() {}
 
+// The program keeps uniform values from earlier draws: the fractions past this chart's
+// slices go to 0, which no turn lies below, so no slice of an earlier, longer chart shows.
+static void clearSlicesFrom(GLuint program, size_t first) {
+    if (program == 0) return;
+    glUseProgram(program);
+    for (size_t i = first;; i++) {
+        const GLint at = glGetUniformLocation(program, ("values[" + std::to_string(i) + "]").c_str());
+        if (at < 0) break;
+        glUniform1f(at, 0.0f);
+    }
+}
+
 void GraphQuark::draw() {
     if (hidden != 0) return;
     setInt(5, shader);
@@ -31,6 +43,7 @@ void GraphQuark::draw() {
         // One colour per value; a slice past the end of colors is drawn black.
         currentVec3Uniforms["colors[" + index] = i < colors.size() ? colors[i] : glm::vec3(0.0f);
     }
+    clearSlicesFrom(shader, values.size());
     checkGLError(__FILE__, __LINE__);
     ::draw(0, glm::vec4(1.0f), 0.0f, 0);
     checkGLError(__FILE__, __LINE__);
