@@ -1,7 +1,7 @@
 // The quark's mesh operations on a GL context: OBJ import into a vertex array, conversion
 // to a ".qrk" file, loading it back, and refusing malformed files.
 #include "fileutil.h"
-#include "harness.h"
+#include "widget_fixture.h"
 #include "painters.h"
 #include "quark.h"
 #include <cstring>
@@ -259,13 +259,7 @@ TEST_F(FrameworkTest, ConvertedAndLoadedObjDrawsTheSamePixelsAsTheObj) {
     GLuint texture = textureFromColors({{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}}, 2, 2, GL_NEAREST);
 
     auto render = [&](Quark& q) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, screenWidth, screenHeight);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        resetDrawState();
+        prepareWindow();
         q.setBool(0, true);
         q.setInt(0, texture);
         q.draw();

@@ -1,6 +1,6 @@
 // The Quark base class: the constructor's slots, grow-on-set and default-on-get, the
 // vertex-array guard, deep copy, and the copy of slots into and out of the draw state.
-#include "harness.h"
+#include "widget_fixture.h"
 #include "quark.h"
 #include <glm/gtc/matrix_transform.hpp>
 #include <cstdint>
@@ -214,13 +214,7 @@ TEST_F(QuarkTest, CaptureStateKeepsIndexCount) {
 TEST_F(QuarkTest, DrawPaintsShapeAndTextInPlace) {
     if (!fonts.count("arial")) loadFont("res/fonts/Arial.ttf", "arial", 48, 255);
     for (bool reset : {false, true}) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, screenWidth, screenHeight);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        resetDrawState();
+        prepareWindow();
         Quark q(glm::vec3(100, 200, 0), 0.0f, glm::vec3(50, 40, 1));
         q.setBool(0, true);
         q.setVec4(0, glm::vec4(1, 0, 0, 1));

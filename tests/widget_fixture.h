@@ -4,6 +4,18 @@
 #pragma once
 #include "harness.h"
 
+// The window as a fresh black target. Call it again after anything that draws off-screen
+// (loading a font does).
+inline void prepareWindow() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, screenWidth, screenHeight);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    resetDrawState();
+}
+
 class WidgetTest : public FrameworkTest {
 protected:
     void SetUp() override {
@@ -11,16 +23,6 @@ protected:
         if (IsSkipped()) return;
         prepareWindow();
         for (int b = 0; b < 3; b++) mouseDown[b] = mousePressed[b] = mouseReleased[b] = false;
-    }
-    // Also after anything that draws off-screen (loading a font does).
-    void prepareWindow() {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, screenWidth, screenHeight);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        resetDrawState();
     }
     void TearDown() override {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
