@@ -21,11 +21,8 @@ void GraphQuark::update() {}
 static void clearSlicesFrom(GLuint program, size_t first) {
     if (program == 0) return;
     glUseProgram(program);
-    for (size_t i = first;; i++) {
-        const GLint at = glGetUniformLocation(program, ("values[" + std::to_string(i) + "]").c_str());
-        if (at < 0) break;
-        glUniform1f(at, 0.0f);
-    }
+    for (size_t i = first; i < maxPieSlices; i++)
+        setUniformFloat(program, ("values[" + std::to_string(i) + "]").c_str(), 0.0f);
 }
 
 void GraphQuark::draw() {

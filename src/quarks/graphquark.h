@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// Slices the pie program holds (its MAX_SLICES); slices past these are not drawn.
+const size_t maxPieSlices = 64;
+
 class GraphQuark : public Quark {
 public:
     std::vector<glm::vec3> colors;   // colour of each slice; a slice without one is black

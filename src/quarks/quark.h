@@ -33,7 +33,7 @@ public:
           glm::vec3 rotation = glm::vec3(0.0f));
     Quark(const Quark&) = default;
     Quark& operator=(const Quark& other); // deep copy of placement, slots and indexCount
-    ~Quark() = default;                   // not virtual: destroy widgets through their own type
+    virtual ~Quark() = default;           // widgets may be destroyed through a Quark*
 
     // ---- the 21 virtual operations, in slot order ----
     virtual void captureState();                            // current draw state into the slots
