@@ -15,6 +15,19 @@ template <typename T> static T slotOr(const std::vector<T>& list, unsigned int i
     return index < list.size() ? list[index] : fallback;
 }
 
+bool widgetTargetSize(const char* what, float w, float h, int* iw, int* ih) {
+    // Written so that NaN fails both tests: only a finite size in range is converted.
+    const float most = (float)maxWidgetTargetSide;
+    if (!(w >= 0 && w <= most && h >= 0 && h <= most)) {
+        std::cout << "Cannot render " << what << " of " << w << " x " << h << " pixels: at most "
+                  << maxWidgetTargetSide << " a side" << std::endl;
+        return false;
+    }
+    *iw = (int)w;
+    *ih = (int)h;
+    return true;
+}
+
 // ============================================================================
 // Construction and copy
 // ============================================================================

@@ -14,6 +14,14 @@
 //   vec4 0 draw colour, 1 colour multiplier, 2 colour offset
 //   mat4 0 texture-coordinate transform
 //   string 0 text, 1 font name
+// Largest side, in pixels, of a texture a widget renders into (256 MiB of RGBA at most).
+const int maxWidgetTargetSide = 8192;
+
+// The pixel size of a widget's off-screen target: w and h truncated into *iw and *ih. A size
+// that is not a number, negative or beyond maxWidgetTargetSide is refused with one line
+// naming `what`, and the result is false.
+bool widgetTargetSize(const char* what, float w, float h, int* iw, int* ih);
+
 class Quark {
 public:
     glm::vec3 position = glm::vec3(0.0f); // translation
