@@ -40,6 +40,16 @@ TEST_F(HitBoxTest, HitTestByShapeEdgesAndCorners) {
         {"rounded: bottom-left corner cut off", 0, 10, {0, 0}, {100, 50}, {1, 49}, false},
         {"rounded: bottom-right corner cut off", 0, 10, {0, 0}, {100, 50}, {99, 49}, false},
         {"rounded: inside the bottom-right circle", 0, 10, {0, 0}, {100, 50}, {95, 45}, true},
+        // The right-hand circles are centred 10 in from the right edge: (90, 10) and (90, 40).
+        {"rounded: top-right, just inside its circle", 0, 10, {0, 0}, {100, 50}, {97, 3}, true},
+        {"rounded: top-right, just outside its circle", 0, 10, {0, 0}, {100, 50}, {97.2f, 2.8f}, false},
+        {"rounded: top-right, near the top edge", 0, 10, {0, 0}, {100, 50}, {90.5f, 0.5f}, true},
+        {"rounded: top-right, outside its circle 8 from the edge", 0, 10, {0, 0}, {100, 50}, {92, 0.2f}, false},
+        {"rounded: bottom-right, outside its circle 8 from the edge", 0, 10, {0, 0}, {100, 50}, {92, 49.8f}, false},
+        {"rounded: bottom-right, just inside its circle", 0, 10, {0, 0}, {100, 50}, {97, 47}, true},
+        {"rounded: bottom-right, just outside its circle", 0, 10, {0, 0}, {100, 50}, {97.2f, 47.2f}, false},
+        {"rounded: bottom-right, near the right edge", 0, 10, {0, 0}, {100, 50}, {99.5f, 40.5f}, true},
+        {"rounded: right edge between corners", 0, 10, {0, 0}, {100, 50}, {99.5f, 25}, true},
         {"sharp: the very corner", 0, 0, {0, 0}, {100, 50}, {0, 0}, true},
         {"ellipse: centre", 1, 0, {0, 0}, {100, 50}, {50, 25}, true},
         {"ellipse: box corner", 1, 0, {0, 0}, {100, 50}, {1, 1}, false},
@@ -217,6 +227,31 @@ TEST_F(HitBoxTest, ProjectedBoxIsHitWhereItAppearsOnScreen) {
         box.update(c.cursor.x, c.cursor.y);
         EXPECT_EQ(box.hovered, c.hovered) << c.what;
     }
+}
+
+TEST_F(HitBoxTest, ProjectedBoxInAWindowThatIsNotSquare) {
+    // An 800 by 400 window: the box is centred at (400, 200) and its half height covers
+    // 0.5 / tan(58°) of half the window's height; world y up is window y down.
+    screenWidth = 800;
+    screenHeight = 400;
+    const float half = 200 * 0.5f / std::tan(glm::radians(58.0f));
+    struct Case { glm::vec2 cursor; bool hovered; };
+    const Case cases[] = {
+        {{400, 200}, true}, {{400, 200 - half + 1}, true}, {{400, 200 + half - 1}, true},
+        {{400, 200 - half - 1}, false}, {{400, 200 + half + 1}, false}, {{400 + half - 1, 200}, true},
+        {{400 + half + 1, 200}, false}, {{400, 400}, false},
+    };
+    for (const Case& c : cases) {
+        HitBox box(glm::vec3(-0.5f, -0.5f, 0), glm::vec3(0.5f, 0.5f, 0));
+        box.screenSpace = false;
+        box.update(c.cursor.x, c.cursor.y);
+        EXPECT_EQ(box.hovered, c.hovered) << c.cursor.x << ", " << c.cursor.y;
+    }
+    HitBox upper(glm::vec3(0, 0, 0), glm::vec3(0.5f, 0.5f, 0)); // above the centre on screen
+    upper.screenSpace = false;
+    upper.update(400 + half / 2, 200 - half / 2);
+    EXPECT_TRUE(upper.hovered);
+    screenWidth = screenHeight = 800;
 }
 
 TEST_F(HitBoxTest, ProjectedUpdateLeavesBillboardOnAndUiModeOff) {

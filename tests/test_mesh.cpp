@@ -260,9 +260,12 @@ TEST_F(FrameworkTest, ConvertedAndLoadedObjDrawsTheSamePixelsAsTheObj) {
 
     auto render = [&](Quark& q) {
         prepareWindow();
+        // The triangles are wound for y up; in window pixels (y down) they face away.
+        glDisable(GL_CULL_FACE);
         q.setBool(0, true);
         q.setInt(0, texture);
         q.draw();
+        glEnable(GL_CULL_FACE);
         resetDrawState();
         return readPixels(0, 0, screenWidth, screenHeight);
     };

@@ -188,6 +188,82 @@ TEST_F(SliderTest, HoldRulesForTheClickCounter) {
     }
 }
 
+TEST_F(SliderTest, ClicksAndHoldsNearTheEndsKeepTheHandleOnTheTrack) {
+    // A 0-100 slider on a 200-600 track with a 30-pixel handle: wherever the track is
+    // clicked or held, the handle stays on it and the value in range.
+    struct Case { const char* what; float cursor; int held; float lo, hi; double value; };
+    const Case cases[] = {
+        {"click 2 pixels from the high end", 598, 1, 570, 600, 100},
+        {"click on the high end's last pixel", 599.9f, 1, 570, 600, 100},
+        {"click 2 pixels from the low end", 202, 1, 200, 230, 0},
+        {"click in the middle", 400, 1, 385, 415, 50},
+        {"hold at the high end", 599, 3000, 570, 600, 100},
+        {"hold at the low end", 201, 3000, 200, 230, 0},
+    };
+    for (bool horizontal : {true, false}) {
+        for (const Case& c : cases) {
+            SliderQuark s;
+            s.setBool(0, true);
+            s.horizontal = horizontal;
+            s.minValue = 0;
+            s.maxValue = 100;
+            const int a = horizontal ? 0 : 1;
+            s.position = glm::vec3(400, 400, 0);
+            s.scale[a] = 200;
+            s.scale[1 - a] = 10;
+            s.track = HitBox(s.position - s.scale, s.position + s.scale);
+            s.handle = HitBox(glm::vec3(390), glm::vec3(410)); // across the track
+            s.handle.min[a] = 385;
+            s.handle.max[a] = 415;
+            mouseX = horizontal ? c.cursor : 400;
+            mouseY = horizontal ? 400 : c.cursor;
+            for (int i = 0; i < c.held; i++) {
+                setLeft(true, i == 0, false);
+                s.update();
+                ASSERT_GE(s.handle.min[a], 200.0f) << c.what;
+                ASSERT_LE(s.handle.max[a], 600.0f) << c.what;
+                ASSERT_TRUE(s.value >= 0 && s.value <= 100) << c.what;
+            }
+            setLeft(false, false, true);
+            s.update();
+            setLeft(false, false, false);
+            s.update(); // the value trails the handle by one update
+            EXPECT_NEAR(s.handle.min[a], c.lo, 0.01) << c.what;
+            EXPECT_NEAR(s.handle.max[a], c.hi, 0.01) << c.what;
+            EXPECT_NEAR(s.value, c.value, 1e-4) << c.what;
+        }
+    }
+}
+
+TEST_F(SliderTest, AHandleItsOwnerPutOffTheTrackReadsAsTheNearerEnd) {
+    struct Case { float lo; double value; };
+    const Case cases[] = {{-50, 0}, {-5, 0}, {185, 10}, {300, 10}};
+    for (const Case& c : cases) {
+        SliderQuark s;
+        place(s, true);
+        s.handle.min.x = c.lo;
+        s.handle.max.x = c.lo + 20;
+        cursorAt(s, 500);
+        s.update();
+        EXPECT_EQ(s.value, c.value) << c.lo;
+    }
+}
+
+TEST_F(SliderTest, TheHandleIsHitTestedAgainAfterACreep) {
+    // The cursor just left of the handle on a held track: the creep brings the handle under
+    // it, and the same update sees the handle hovered and held.
+    SliderQuark s;
+    place(s, true);
+    s.handle.min.x = 100.05f;
+    s.handle.max.x = 120.05f;
+    cursorAt(s, 100);
+    setLeft(true, true, false);
+    s.update();
+    EXPECT_LE(s.handle.min.x, 100.0f);
+    EXPECT_TRUE(s.handle.hovered);
+    EXPECT_TRUE(s.handle.leftDown);
+}
+
 TEST_F(SliderTest, HandleCreepingUnderTheCursorKeepsTheHold) {
     SliderQuark s;
     place(s, true);
@@ -317,6 +393,9 @@ TEST_F(SliderTest, PlainStylePaintsTrackAndHandleInTheirColours) {
     s.setVec4(7, glm::vec4(0.5f, 0.6f, 0.7f, 1)); // track: times 0.9, minus 0.2
     s.setVec4(3, glm::vec4(0.2f, 0.9f, 0.4f, 1)); // handle, normal state
     s.draw();
+    GLint depthFunc = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    EXPECT_EQ(depthFunc, GL_LESS); // as the slider found it
     const glm::ivec3 track(std::lround(255 * 0.25), std::lround(255 * 0.34), std::lround(255 * 0.43));
     struct Probe { int x, y; glm::ivec3 colour; };
     const Probe probes[] = {

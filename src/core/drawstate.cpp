@@ -85,3 +85,40 @@ void restoreDrawState() {
     currentVec3Uniforms = defaultVec3Uniforms;
     currentUvTransform = defaultUvTransform;
 }
+
+DrawStateCopy copyDrawState() {
+    return {currentShader, currentVAO, currentMaskTexture, currentDistanceTexture, currentAddTexture,
+            currentMultTexture, currentColMult, currentColAdd, currentTransform, currentParent,
+            currentUvTransform, currentGlyphClip, currentSoftEdge, currentPixelScale, currentDrawMode,
+            currentUiMode, currentMonospace, currentAlphaTest, currentAntiAlias, billboard,
+            currentTextureUniforms, currentFloatUniforms, currentVec3Uniforms, currentVec4Uniforms,
+            currentMat4Uniforms};
+}
+
+void putBackDrawState(const DrawStateCopy& s) {
+    currentShader = s.shader;
+    currentVAO = s.vao;
+    currentMaskTexture = s.mask;
+    currentDistanceTexture = s.distance;
+    currentAddTexture = s.add;
+    currentMultTexture = s.mult;
+    currentColMult = s.colMult;
+    currentColAdd = s.colAdd;
+    currentTransform = s.transform;
+    currentParent = s.parent;
+    currentUvTransform = s.uvTransform;
+    currentGlyphClip = s.glyphClip;
+    currentSoftEdge = s.softEdge;
+    currentPixelScale = s.pixelScale;
+    currentDrawMode = s.drawMode;
+    currentUiMode = s.uiMode;
+    currentMonospace = s.monospace;
+    currentAlphaTest = s.alphaTest;
+    currentAntiAlias = s.antiAlias;
+    billboard = s.billboard;
+    currentTextureUniforms = s.textures;
+    currentFloatUniforms = s.floats;
+    currentVec3Uniforms = s.vec3s;
+    currentVec4Uniforms = s.vec4s;
+    currentMat4Uniforms = s.mat4s;
+}

@@ -42,6 +42,24 @@ extern bool flipY;                 // pixel projection origin at the bottom
 extern bool autoReset;             // reset the draw state after every draw
 extern float nearPlane, farPlane;  // perspective planes
 
+// Every current value and map, and billboard: what a caller takes before drawing through
+// others and puts back afterwards, so that its own changes do not outlive it.
+struct DrawStateCopy {
+    GLuint shader, vao, mask, distance, add, mult;
+    glm::vec4 colMult, colAdd;
+    glm::mat4 transform, parent, uvTransform;
+    float glyphClip, softEdge, pixelScale;
+    int drawMode;
+    bool uiMode, monospace, alphaTest, antiAlias, billboard;
+    std::map<std::string, unsigned int> textures;
+    std::map<std::string, float> floats;
+    std::map<std::string, glm::vec3> vec3s;
+    std::map<std::string, glm::vec4> vec4s;
+    std::map<std::string, glm::mat4> mat4s;
+};
+DrawStateCopy copyDrawState();
+void putBackDrawState(const DrawStateCopy& saved);
+
 void resetDrawState();   // resetModes, restoreDrawState, resetWorldState
 void resetModes();       // the five mode values
 void restoreDrawState(); // every other value and every map

@@ -1,5 +1,6 @@
 // PageQuark: wheel scrolling with its step factors and clamp, the styled background on
-// screen and as a mask, the children's off-screen target and the masked content draw.
+// screen and as a mask, the children's off-screen target (made, remade and freed with the
+// page's size) and the masked content draw, which gives back the state it found.
 #include "pagequark.h"
 #include "vornak.h"
 #include <algorithm>
@@ -12,19 +13,36 @@ PageQuark::PageQuark(glm::vec3 position, glm::vec3 scale, float layer)
     setBool(0, true);
 }
 
+// The three targets: the children's texture and framebuffer and the mask.
+static void freeTargets(PageQuark& page) {
+    deleteTexture(&page.contentTexture);
+    deleteFramebuffer(&page.contentFramebuffer);
+    deleteTexture(&page.pageTexture);
+}
+
+PageQuark::~PageQuark() { freeTargets(*this); }
+
 // ============================================================================
 // Children
 // ============================================================================
+
+// Offsets within the content: none below 0, none past the content less the page.
+static void clampScroll(PageQuark& page) {
+    page.scrollY = std::max(std::min(page.scrollY, page.contentH - 2 * page.scale.y), 0.0f);
+    page.scrollX = std::max(std::min(page.scrollX, page.contentW - 2 * page.scale.x), 0.0f);
+}
 
 void PageQuark::addChild(const std::string& name, Quark* child) {
     if (!child) return;
     children[name] = child;
     computeContentSize();
+    clampScroll(*this);
 }
 
 bool PageQuark::removeChild(const std::string& name) {
     if (children.erase(name) == 0) return false;
     computeContentSize();
+    clampScroll(*this);
     return true;
 }
 
@@ -61,8 +79,7 @@ void PageQuark::update() {
         if (contentW <= 2 * scale.x || shift) scrollY = (float)(scrollY - smoothScrollX * k);
         else scrollX = (float)(scrollX - smoothScrollX * k);
     }
-    scrollY = std::max(std::min(scrollY, contentH - 2 * scale.y), 0.0f);
-    scrollX = std::max(std::min(scrollX, contentW - 2 * scale.x), 0.0f);
+    clampScroll(*this);
 }
 
 // ============================================================================
@@ -92,8 +109,16 @@ static void drawBackground(PageQuark& page, bool target) {
     else draw(texture, page.getVec4(0), page.layer, 6);
 }
 
-// The framebuffer bound for drawing: the window, or a target such as post-processing's.
-// The page returns to it after drawing into its own targets.
+// Marks a page whose size was refused, so the refusal is reported once.
+static const glm::ivec2 refusedTarget(-1, -1);
+
+// The page's size in whole pixels, or refusedTarget when it is no sane size.
+static glm::ivec2 pixelSize(const PageQuark& page, bool report) {
+    int w = 0, h = 0;
+    if (!widgetTargetSize("a page", 2 * page.scale.x, 2 * page.scale.y, &w, &h, report)) return refusedTarget;
+    return {w, h};
+}
+
 static GLuint boundFramebuffer() {
     GLint bound = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
@@ -101,55 +126,69 @@ static GLuint boundFramebuffer() {
 }
 
 void PageQuark::createTarget() {
-    const int w = (int)(2 * scale.x), h = (int)(2 * scale.y);
-    if (w < 1 || h < 1) return; // nothing to draw into; tried again at the next draw
-    const GLuint outside = boundFramebuffer();
+    const glm::ivec2 size = pixelSize(*this, targetSize != refusedTarget);
+    freeTargets(*this);
+    targetSize = size;
+    if (size.x < 1 || size.y < 1) return; // nothing to draw into; tried again at the next draw
+    const SavedGlState outside = saveGlState();
 
     // The children's target, the page's size.
-    beginRenderToTexture(&contentTexture, w, h, GL_LINEAR, GL_RGBA);
+    beginRenderToTexture(&contentTexture, size.x, size.y, GL_LINEAR, GL_RGBA);
     contentFramebuffer = boundFramebuffer();
 
-    // The mask is read through its alpha, so the target keeps one.
-    beginRenderToTexture(&pageTexture, w, h, GL_LINEAR, GL_RGBA);
+    // The mask is read through its alpha, so the target keeps one; its framebuffer is needed
+    // only for this one draw.
+    beginRenderToTexture(&pageTexture, size.x, size.y, GL_LINEAR, GL_RGBA);
+    GLuint maskFramebuffer = boundFramebuffer();
+    currentParent = glm::mat4(1.0f); // the mask is in the page's own pixels, wherever the page sits
     currentTransform = modelMatrix(scale, scale, rotation.x, rotation.y, rotation.z, glm::mat4(1.0f));
     drawBackground(*this, true);
-    glBindFramebuffer(GL_FRAMEBUFFER, outside);
+    restoreGlState(outside);
+    deleteFramebuffer(&maskFramebuffer);
 }
 
 void PageQuark::draw() {
+    const DrawStateCopy callerState = copyDrawState();
+    const SavedGlState callerGl = saveGlState();
+    // The content lies level with the background, drawn after it.
+    glDepthFunc(GL_LEQUAL);
     applyState();
     drawBackground(*this, false);
-    if (pageTexture == 0) createTarget();
-    if (contentFramebuffer == 0) return; // a page under a pixel has no content to show
+    if (pageTexture == 0 || pixelSize(*this, false) != targetSize) createTarget();
 
-    const GLuint outside = boundFramebuffer();
-    glBindFramebuffer(GL_FRAMEBUFFER, contentFramebuffer);
-    glViewport(0, 0, (int)(2 * scale.x), (int)(2 * scale.y));
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (pageTexture != 0) { // a page under a pixel, or refused, has no content to show
+        glBindFramebuffer(GL_FRAMEBUFFER, contentFramebuffer);
+        glViewport(0, 0, targetSize.x, targetSize.y);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
 
-    // Children are drawn mirrored in y: the content texture is shown with its first row at
-    // the page's top. The mirror also turns the y offset into an upward move; x needs the
-    // offset negated to move the content left as scrollX grows.
-    const glm::mat4 scroll = translationMatrix(glm::vec3(-scrollX, scrollY, 0));
-    currentParent = currentParent * scroll;
-    currentShader = standardShader;
-    currentDrawMode = 0;
-    for (const auto& [name, child] : children) {
-        const float y = child->position.y;
-        child->position.y = 2 * scale.y - y;
-        child->draw();
-        child->position.y = y;
+        // Children draw upright in page pixels, moved up and left by the scroll offsets, each
+        // with the page's own placement alone as its parent. A child's draw may remove
+        // children: walk a copy, and pass over any that is no longer on the page.
+        const glm::mat4 scroll = translationMatrix(glm::vec3(-scrollX, -scrollY, 0));
+        const std::vector<std::pair<std::string, Quark*>> order(children.begin(), children.end());
+        for (const auto& [name, child] : order) {
+            const auto now = children.find(name);
+            if (now == children.end() || now->second != child) continue;
+            currentParent = scroll;
+            currentShader = standardShader;
+            currentDrawMode = 0;
+            child->draw();
+        }
+
+        restoreGlState(callerGl);
+        glDepthFunc(GL_LEQUAL);
+        putBackDrawState(callerState);
+        applyState();
+        currentDrawMode = 0;
+        currentUiMode = true;
+        currentShader = standardShader;
+        currentMaskTexture = pageTexture;
+        currentTransform = modelMatrix(position, scale, rotation.x, rotation.y, rotation.z, glm::mat4(1.0f));
+        // The target was drawn top-down, so its first row is the page's bottom.
+        currentUvTransform = currentUvTransform * flipV;
+        ::draw(contentTexture, glm::vec4(0.0f), layer, 0);
     }
-
-    glBindFramebuffer(GL_FRAMEBUFFER, outside);
-    glViewport(0, 0, screenWidth, screenHeight);
-    applyState();
-    currentParent = currentParent * translationMatrix(glm::vec3(scrollX, -scrollY, 0));
-    currentDrawMode = 0;
-    currentUiMode = true;
-    currentShader = standardShader;
-    currentMaskTexture = pageTexture;
-    currentTransform = modelMatrix(position, scale, rotation.x, rotation.y, rotation.z, glm::mat4(1.0f));
-    ::draw(contentTexture, glm::vec4(0.0f), 0, 0);
+    if (!autoReset) putBackDrawState(callerState); // else the last draw has reset it, as asked
+    restoreGlState(callerGl);
 }

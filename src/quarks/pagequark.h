@@ -9,8 +9,8 @@
 
 // Slots beyond the base layout: float 2 corner rounding, float 3 bevel; vec4 0 is the
 // background colour and vec4 1 tints the textured style. position is the page's centre and
-// scale its half size, in window pixels; children are placed in page pixels from its top
-// left corner.
+// scale its half size, in window pixels; children are placed and drawn in page pixels from
+// its top left corner, upright, and moved by the scroll offsets.
 class PageQuark : public Quark {
 public:
     int style = 0;                 // 0 plain button, 1 textured button, 3 outline, other: no background
@@ -24,15 +24,22 @@ public:
     GLuint contentFramebuffer = 0; // the children are drawn into it; made with pageTexture
     GLuint pageTexture = 0;        // the background pre-rendered as the content's mask
     std::map<std::string, Quark*> children; // drawn in key order; not owned
+    glm::ivec2 targetSize{0, 0};   // pixel size of the three targets; made anew when the page's changes
 
     // A screen-space page (bool slot 0 on) centred at position with half size scale.
     PageQuark(glm::vec3 position = glm::vec3(0.0f), glm::vec3 scale = glm::vec3(1.0f), float layer = 0.0f);
+    PageQuark(const PageQuark&) = delete; // the GL targets have one owner
+    PageQuark& operator=(const PageQuark&) = delete;
+    ~PageQuark() override;                // frees the targets
 
+    // Both recompute the content size and keep the scroll offsets within it.
     void addChild(const std::string& name, Quark* child); // replaces a child of that name; null is ignored
     bool removeChild(const std::string& name);            // false if there was none
 
     void update() override;     // hover and wheel scrolling, once per frame
-    void draw() override;       // background, children off-screen, content through the mask
-    void createTarget();        // the content target and the background mask
+    // Background, children off-screen, content through the mask; the draw state and the GL
+    // targets are given back as they were.
+    void draw() override;
+    void createTarget();        // the content target and the background mask, the page's size
     void computeContentSize();  // contentW and contentH from the children, a line per child
 };

@@ -118,7 +118,11 @@ void ParagraphQuark::render() {
     beginRenderToTexture(&texture, (int)width, (int)scale.y, GL_LINEAR, GL_RGBA);
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
 
+    // The lines are laid out in the texture's own pixels; the caller's parent (a page's
+    // scroll, say) places the finished texture, in draw, and comes back afterwards.
+    const glm::mat4 parent = currentParent;
     applyState();
+    currentParent = glm::mat4(1.0f);
     float x = indent;
     currentDrawMode = 1;
     currentUiMode = true;
@@ -136,6 +140,7 @@ void ParagraphQuark::render() {
         x = lines[i].find('\n') != std::string::npos ? indent : 0.0f;
     }
     built = true;
+    currentParent = parent;
     glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)before);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     // The texture keeps the picture; a framebuffer made for this render was its alone

@@ -15,17 +15,54 @@ template <typename T> static T slotOr(const std::vector<T>& list, unsigned int i
     return index < list.size() ? list[index] : fallback;
 }
 
-bool widgetTargetSize(const char* what, float w, float h, int* iw, int* ih) {
+bool widgetTargetSize(const char* what, float w, float h, int* iw, int* ih, bool report) {
     // Written so that NaN fails both tests: only a finite size in range is converted.
     const float most = (float)maxWidgetTargetSide;
     if (!(w >= 0 && w <= most && h >= 0 && h <= most)) {
-        std::cout << "Cannot render " << what << " of " << w << " x " << h << " pixels: at most "
-                  << maxWidgetTargetSide << " a side" << std::endl;
+        if (report)
+            std::cout << "Cannot render " << what << " of " << w << " x " << h << " pixels: at most "
+                      << maxWidgetTargetSide << " a side" << std::endl;
         return false;
     }
     *iw = (int)w;
     *ih = (int)h;
     return true;
+}
+
+SavedGlState saveGlState() {
+    SavedGlState s;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &s.drawFramebuffer);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &s.readFramebuffer);
+    glGetIntegerv(GL_VIEWPORT, s.viewport);
+    glGetIntegerv(GL_DEPTH_FUNC, &s.depthFunc);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &s.vertexArray);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &s.arrayBuffer);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &s.activeTexture);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, s.clearColor);
+    return s;
+}
+
+void restoreGlState(const SavedGlState& s) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)s.drawFramebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)s.readFramebuffer);
+    glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
+    glDepthFunc((GLenum)s.depthFunc);
+    glUseProgram((GLuint)s.program);
+    glBindVertexArray((GLuint)s.vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, (GLuint)s.arrayBuffer);
+    glActiveTexture((GLenum)s.activeTexture);
+    glClearColor(s.clearColor[0], s.clearColor[1], s.clearColor[2], s.clearColor[3]);
+}
+
+void deleteTexture(GLuint* texture) {
+    if (*texture != 0 && glfwGetCurrentContext()) glDeleteTextures(1, texture);
+    *texture = 0;
+}
+
+void deleteFramebuffer(GLuint* framebuffer) {
+    if (*framebuffer != 0 && glfwGetCurrentContext()) glDeleteFramebuffers(1, framebuffer);
+    *framebuffer = 0;
 }
 
 // ============================================================================

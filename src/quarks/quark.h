@@ -2,6 +2,7 @@
 // and six typed lists of numbered state slots that applyState copies into the global draw
 // state before the framework's draw calls run.
 #pragma once
+#include "gl.h"
 #include <glm/glm.hpp>
 #include <string>
 #include <vector>
@@ -20,7 +21,26 @@ const int maxWidgetTargetSide = 8192;
 // The pixel size of a widget's off-screen target: w and h truncated into *iw and *ih. A size
 // that is not a number, negative or beyond maxWidgetTargetSide is refused with one line
 // naming `what`, and the result is false.
-bool widgetTargetSize(const char* what, float w, float h, int* iw, int* ih);
+// `report` false keeps a refusal quiet (one already reported).
+bool widgetTargetSize(const char* what, float w, float h, int* iw, int* ih, bool report = true);
+
+// A uv transform that turns v round (v to 1 - v): a texture drawn into top-down, as screen
+// space draws, shows upright through it.
+const glm::mat4 flipV(1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1);
+
+// The GL state a widget changes while it draws off-screen, taken before and given back after.
+struct SavedGlState {
+    GLint drawFramebuffer, readFramebuffer, viewport[4], depthFunc, program, vertexArray, arrayBuffer,
+        activeTexture;
+    GLfloat clearColor[4];
+};
+SavedGlState saveGlState();
+void restoreGlState(const SavedGlState& saved);
+
+// Deletes a widget's own texture or framebuffer, unless no GL context is current any more
+// (a widget destroyed at exit); the name becomes 0.
+void deleteTexture(GLuint* texture);
+void deleteFramebuffer(GLuint* framebuffer);
 
 class Quark {
 public:

@@ -2,12 +2,27 @@
 // the cursor, a hold creeps it there) and the state-coloured draw of track and handle.
 #include "sliderquark.h"
 #include "vornak.h"
+#include <algorithm>
 #include <cmath>
 
 // A press on the track released within this many held updates counts as a click.
 static const int clickFrames = 8;
 
 SliderQuark::SliderQuark() : Quark(glm::vec3(0.0f), 0.0f, glm::vec3(1.0f), glm::vec3(0.0f)) {}
+
+// Keeps the handle's edges lo..hi on the track trackLo..trackHi, keeping its length; a
+// handle longer than the track sits at the low end.
+static void holdOnTrack(float& lo, float& hi, float trackLo, float trackHi) {
+    const float length = hi - lo;
+    if (hi > trackHi) {
+        hi = trackHi;
+        lo = hi - length;
+    }
+    if (lo < trackLo) {
+        lo = trackLo;
+        hi = lo + length;
+    }
+}
 
 void SliderQuark::update() {
     track.cornerRadius = getFloat(2);
@@ -25,15 +40,18 @@ void SliderQuark::update() {
     float half = (handle.max[axis] - handle.min[axis]) / 2;
     float travel = 2 * scale[axis] - 2 * half;
     float t = travel != 0 ? (centre - position[axis] - half + scale[axis]) / travel : 0.0f; // no travel: the low end
+    t = std::min(std::max(t, 0.0f), 1.0f); // a handle its owner put off the track reads as the nearer end
     value = minValue + (double)t * (maxValue - minValue);
 
     const float cursor = horizontal ? mouseX : mouseY;
+    const float trackLo = position[axis] - scale[axis], trackHi = position[axis] + scale[axis];
     float& lo = handle.min[axis]; // the handle's edges along the axis
     float& hi = handle.max[axis];
     if (track.leftReleased && dragFrames < clickFrames) {
         float length = hi - lo;
         lo = cursor - length / 2;
         hi = lo + length;
+        holdOnTrack(lo, hi, trackLo, trackHi);
         handle.update();
     }
     if (track.leftDown && !handle.leftDown) {
@@ -41,6 +59,7 @@ void SliderQuark::update() {
         float length = hi - lo;
         lo = (float)((double)lo + (double)(cursor - (lo + hi) / 2) * 0.005); // half a percent of the way
         hi = lo + length;
+        holdOnTrack(lo, hi, trackLo, trackHi);
         handle.update();
         if (std::abs(cursor - lo) < 5) dragFrames = 0;
     } else {
@@ -74,6 +93,10 @@ void SliderQuark::draw() {
     currentFloatUniforms["bevel"] = horizontal ? getFloat(3) * scale.y / scale.x : getFloat(3);
 
     if (style == 2 || style == 3) {
+        // The handle lies level with the track, drawn after it.
+        GLint depthFunc = GL_LESS;
+        glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+        glDepthFunc(GL_LEQUAL);
         const bool textured = style == 3;
         const GLuint texture =
             textured ? loadTexture("res/textures/DalmorixRect.png", GL_LINEAR, GL_REPEAT, true) : 0;
@@ -90,6 +113,7 @@ void SliderQuark::draw() {
         currentColAdd = getVec4(2);
         currentColMult = textured ? glm::vec4(2, 2, 2, 1) * getVec4(1) : getVec4(1);
         ::draw(texture, getVec4(0), layer, 6);
+        glDepthFunc((GLenum)depthFunc);
     }
     currentShader = standardShader;
 }
