@@ -169,6 +169,9 @@ TEST(TagCompound, ValueLinesOfNumbersAndEmptyArrays) {
         {tagHeader(6, "d") + bigEndian(0x400921FB54442D18ULL, 8), "\t\t3.14159"},
         {tagHeader(6, "d") + bigEndian(0x412E848000000000ULL, 8), "\t\t1e+06"},
         {tagHeader(6, "d") + bigEndian(0x3F1A36E2EB1C432DULL, 8), "\t\t0.0001"},
+        // Doubles render from all their bits: through a float these two give inf and 1.00001.
+        {tagHeader(6, "d") + bigEndian(0x7E37E43C8800759CULL, 8), "\t\t1e+300"},
+        {tagHeader(6, "d") + bigEndian(0x3FF000053E268301ULL, 8), "\t\t1"}, // 1.0000049999
         {tagHeader(7, "a") + bigEndian(0, 4), "\t\t"},
         {tagHeader(11, "a") + bigEndian(0, 4), "\t\t"},
         {tagHeader(12, "a") + bigEndian(0, 4), "\t\t"},
