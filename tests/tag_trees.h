@@ -124,5 +124,15 @@ inline TagBuffer bigTree(size_t bytes, const TreeShape& shape = TreeShape()) {
     return out;
 }
 
+// Unnamed compounds nested `nesting` levels below an unnamed root, the innermost holding
+// `byteTags` unnamed byte tags: 4 bytes each, 4 for every compound. Every dump line below
+// the nesting carries one tab per level, so the dump is far larger than the buffer.
+inline TagBuffer deepAndWide(int nesting, int byteTags) {
+    TagBuffer out;
+    for (int i = 0; i <= nesting; i++) out += tagHeader(10, "");
+    for (int i = 0; i < byteTags; i++) out += tagHeader(1, "") + tagBytes({i & 0xFF});
+    return out + TagBuffer(nesting + 1, 0);
+}
+
 // What a writer returned, as unsigned bytes, to compare with a buffer.
 inline TagBuffer writtenBytes(const std::vector<char>& v) { return TagBuffer(v.begin(), v.end()); }

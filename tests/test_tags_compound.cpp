@@ -1,10 +1,15 @@
 // Compounds: the parse with its trace lines and dump, the bytes written back with their
-// "tag: " lines, child lookup, round trips of generated trees, and ownership of children.
+// "tag: " lines, child lookup, round trips of generated trees, ownership of children, and
+// the cost of a deep tree's parse.
 #include "compoundtag.h"
 #include "harness.h"
 #include "shorttag.h"
 #include "stringtag.h"
 #include "tag_trees.h"
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -164,6 +169,9 @@ TEST(TagCompound, ValueLinesOfNumbersAndEmptyArrays) {
         {tagHeader(6, "d") + bigEndian(0x400921FB54442D18ULL, 8), "\t\t3.14159"},
         {tagHeader(6, "d") + bigEndian(0x412E848000000000ULL, 8), "\t\t1e+06"},
         {tagHeader(6, "d") + bigEndian(0x3F1A36E2EB1C432DULL, 8), "\t\t0.0001"},
+        // Doubles render from all their bits: through a float these two give inf and 1.00001.
+        {tagHeader(6, "d") + bigEndian(0x7E37E43C8800759CULL, 8), "\t\t1e+300"},
+        {tagHeader(6, "d") + bigEndian(0x3FF000053E268301ULL, 8), "\t\t1"}, // 1.0000049999
         {tagHeader(7, "a") + bigEndian(0, 4), "\t\t"},
         {tagHeader(11, "a") + bigEndian(0, 4), "\t\t"},
         {tagHeader(12, "a") + bigEndian(0, 4), "\t\t"},
@@ -280,4 +288,61 @@ TEST(TagCompound, ATreeIsFreedWithItsRoot) {
         root->load(tree.data(), (int)tree.size(), 0);
         ASSERT_EQ(root->getEnd(tree.data(), (int)tree.size(), 0), (int)tree.size());
     }
+}
+
+// ============================================================================
+// Cost
+// ============================================================================
+
+namespace {
+
+// CPU seconds that f takes: the least of three runs, each repeating f until it has run 5 ms,
+// so that neither the clock's grain nor other work on a busy machine counts.
+double cpuSeconds(const std::function<void()>& f) {
+    double best = 1e9;
+    for (int run = 0; run < 3; run++) {
+        int times = 0;
+        std::clock_t start = std::clock();
+        do {
+            f();
+            times++;
+        } while (std::clock() - start < CLOCKS_PER_SEC / 200);
+        best = std::min(best, double(std::clock() - start) / CLOCKS_PER_SEC / times);
+    }
+    return best;
+}
+
+double loadSeconds(const TagBuffer& buffer) {
+    return cpuSeconds([&] {
+        CaptureStdout out;
+        CompoundTag root;
+        root.load(buffer.data(), (int)buffer.size(), 0);
+    });
+}
+
+} // namespace
+
+TEST(TagCompound, ADeepTreeLoadsInTimeLinearInItsBufferAndOutput) {
+    // 1000 byte tags under 512 nested compounds: every line of their dump carries up to 513
+    // tabs, so the load prints some 300 times the buffer's size. Written once, the dump
+    // costs about as much as printing it, so the load costs about reading the same tags from
+    // a flat root plus printing what the deep load prints. Handing each level's dump up to
+    // its parent copies it once per level: a hundred times that and more. The factor leaves
+    // room for a loaded machine and the sanitizer build.
+    TagBuffer flat = deepAndWide(0, 1000), deep = deepAndWide(512, 1000);
+    std::vector<std::string> printed;
+    {
+        CaptureStdout out;
+        CompoundTag root;
+        root.load(deep.data(), (int)deep.size(), 0);
+        ASSERT_EQ(root.getEnd(nullptr, 0, 0), (int)deep.size());
+        printed = out.lines();
+    }
+    double flatSeconds = loadSeconds(flat), deepSeconds = loadSeconds(deep);
+    double printSeconds = cpuSeconds([&] {
+        CaptureStdout out;
+        for (const std::string& line : printed) std::cout << line << '\n';
+    });
+    EXPECT_LT(deepSeconds, 10 * (flatSeconds + printSeconds))
+        << "flat " << flatSeconds * 1e3 << " ms, printing " << printSeconds * 1e3 << " ms, deep " << deepSeconds * 1e3 << " ms";
 }

@@ -209,9 +209,10 @@ TEST(TagMalformed, CorruptedBuffersEndTheParse) {
     }
 }
 
-TEST(TagMalformed, NestingDeeperThanTheBoundIsMalformed) {
+TEST(TagMalformed, NestingDeeperThan512IsMalformed) {
+    // The bound is part of what a caller can rely on: 512 levels below the root parse.
     struct Case { int depth; bool whole; } cases[] = {
-        {1, true}, {maxTagDepth, true}, {maxTagDepth + 1, false}, {100000, false},
+        {1, true}, {512, true}, {513, false}, {100000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.depth);

@@ -92,6 +92,8 @@ TEST(TagValues, LoadReadsTheValueAndWritesTheSameBytesBack) {
          "-2.5", tagBytes({0xC0, 0x20, 0, 0}), {"Loading float: 27x: 7x (7x)"}},
         {"double -2.5", make<DoubleTag>(), 6, tagHeader(6, "d") + tagBytes({0xC0, 4, 0, 0, 0, 0, 0, 0}), "-2.5",
          tagBytes({0xC0, 4, 0, 0, 0, 0, 0, 0}), {}},
+        {"double 0.1 keeps every bit", make<DoubleTag>(), 6, tagHeader(6, "d") + bigEndian(0x3FB999999999999AULL, 8),
+         "0.10000000000000001", bigEndian(0x3FB999999999999AULL, 8), {}},
         {"string ok", make<StringTag>(), 8, tagBytes({8, 0, 1, 0x76, 0, 2, 0x6F, 0x6B}), "ok", textBytes("ok"), {}},
         {"string of length 0", make<StringTag>(), 8, tagHeader(8, "s") + tagBytes({0, 0}), "", {}, {}},
         {"string of 65535 bytes", make<StringTag>(), 8, tagHeader(8, "s") + tagBytes({0xFF, 0xFF}) + TagBuffer(65535, 'z'),
@@ -230,11 +232,14 @@ TEST(TagLists, ElementsAreKeptRawDecodedByKindAndRendered) {
         {"longs", listOf(4, 2, bigEndian(1, 8) + bigEndian(~0ULL, 8)), 8, "longs: 1 -1", "1, -1, "},
         {"floats in %g", listOf(5, 3, bigEndian(0x3FC00000, 4) + bigEndian(0x4CBEBC20, 4) + bigEndian(0x3727C5AC, 4)), 4,
          "floats: 1.5 1e+08 1e-05 ", "1.5, 1e+08, 1e-05, "},
-        {"doubles in %g", listOf(6, 2, bigEndian(0x4000000000000000, 8) + bigEndian(0x400921FB54442D18, 8)), 8,
-         "doubles: 2 3.14159 ", "2, 3.14159, "},
+        // 1e+300 and 1.0000049999 render as inf and 1.00001 through a float.
+        {"doubles in %g", listOf(6, 4, bigEndian(0x4000000000000000, 8) + bigEndian(0x400921FB54442D18, 8) +
+                                           bigEndian(0x7E37E43C8800759C, 8) + bigEndian(0x3FF000053E268301, 8)), 8,
+         "doubles: 2 3.14159 1e+300 1 ", "2, 3.14159, 1e+300, 1, "},
         {"strings", listOf(8, 2, tagBytes({0, 1, 'a', 0, 2, 'b', 'c'})), 1, "strings: [a][bc]", "a, bc, "},
         {"empty strings", listOf(8, 2, tagBytes({0, 0, 0, 0})), 1, "strings: [][]", ", , "},
         {"compounds: one raw byte each", listOf(10, 3, tagBytes({1, 2, 3})), 1, "", ", , , "},
+        {"kind 255: one raw byte each", listOf(255, 2, tagBytes({7, 8})), 1, "", ", , "},
         {"kind 0 with count 0", listOf(0, 0, {}), 1, "", ""},
         {"ints with count 0", listOf(3, 0, {}), 4, "", ""},
         {"strings with a negative count", listOf(8, -1, {}), 1, "", ""},
@@ -249,6 +254,7 @@ TEST(TagLists, ElementsAreKeptRawDecodedByKindAndRendered) {
         list.load(buffer.data(), (int)buffer.size(), 2);
         EXPECT_EQ(out.text(), "") << "a list loads silently";
         EXPECT_EQ(list.getEnd(buffer.data(), (int)buffer.size(), 2), 2 + (int)c.tag.size());
+        EXPECT_EQ(list.elementType, c.tag[3 + c.tag[1] * 256 + c.tag[2]]) << "the element kind byte, unsigned";
         EXPECT_EQ(list.elementSize, c.elementSize);
         EXPECT_EQ(writtenBytes(list.toBytes()), c.tag) << "written back exactly as read, count included";
         ListValues values = list.getValues();

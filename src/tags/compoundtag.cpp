@@ -82,26 +82,29 @@ const ChildKind childKinds[13] = {
      [](Tag* t) { return joined(as<LongArrayTag>(t)->getValue(), decimal); }},
 };
 
-} // namespace
-
-std::string CompoundTag::parse(const unsigned char* data, int size, int pos, std::string indent) {
+// Reads the compound at pos into c, printing its trace lines, and appends its dump to text.
+// Nested compounds append to the same text, so each dump line is written once however deep
+// it lies (returning each level's dump to its parent would copy it once per level). False
+// when the buffer is malformed; c.end is then -1.
+bool parseCompound(CompoundTag& c, const unsigned char* data, int size, int pos, const std::string& indent,
+                   std::string& text) {
     // The indent holds one tab per level, so its length is this compound's depth.
     if ((int)indent.size() > maxTagDepth || tagPayloadStart(data, size, pos) < 0) {
-        end = -1;
-        return "";
+        c.end = -1;
+        return false;
     }
-    name = tagName(data, pos);
-    std::cout << "Loading compound: " << name << " (" << name << ")" << std::endl;
-    std::string text = indent + "CompoundTag(" + name + "): {\n";
-    pos += 3 + (int)name.size();
+    c.name = tagName(data, pos);
+    std::cout << "Loading compound: " << c.name << " (" << c.name << ")" << std::endl;
+    text.append(indent).append("CompoundTag(").append(c.name).append("): {\n");
+    pos += 3 + (int)c.name.size();
     while (pos < size) {
         int k = data[pos];
         std::cout << "ID: " << k << std::endl;
         if (k == 0) {
-            end = pos;
-            std::cout << "Ending... Index:" << end << std::endl;
-            text += indent + "};\n";
-            return text;
+            c.end = pos;
+            std::cout << "Ending... Index:" << c.end << std::endl;
+            text.append(indent).append("};\n");
+            return true;
         }
         if (k > 12) {
             pos++;
@@ -111,7 +114,7 @@ std::string CompoundTag::parse(const unsigned char* data, int size, int pos, std
         if (k == 10) {
             std::cout << "Adding Compound..." << std::endl;
             CompoundTag* compound = new CompoundTag;
-            text += compound->parse(data, size, pos, indent + "\t");
+            parseCompound(*compound, data, size, pos, indent + "\t", text);
             child = compound;
         } else {
             std::cout << childKinds[k].message << std::endl;
@@ -121,19 +124,27 @@ std::string CompoundTag::parse(const unsigned char* data, int size, int pos, std
         int next = child->getEnd(data, size, pos);
         if (next < 0) {
             delete child;
-            end = -1;
-            return "";
+            c.end = -1;
+            return false;
         }
         if (k != 10) {
-            text += indent + childKinds[k].prefix + child->getName() + ") {\n";
-            text += indent + "\t\t" + childKinds[k].render(child) + "\n";
-            text += indent + "\t};\n";
+            text.append(indent).append(childKinds[k].prefix).append(child->getName()).append(") {\n");
+            text.append(indent).append("\t\t").append(childKinds[k].render(child)).append("\n");
+            text.append(indent).append("\t};\n");
         }
         pos = next;
-        tags.push_back(child);
+        c.tags.push_back(child);
     }
-    end = -1; // the buffer ended before the End byte
-    return "";
+    c.end = -1; // the buffer ended before the End byte
+    return false;
+}
+
+} // namespace
+
+std::string CompoundTag::parse(const unsigned char* data, int size, int pos, std::string indent) {
+    std::string text;
+    if (!parseCompound(*this, data, size, pos, indent, text)) text.clear();
+    return text;
 }
 
 void CompoundTag::load(const unsigned char* data, int size, int pos) {
