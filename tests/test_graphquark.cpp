@@ -1,7 +1,8 @@
-// GraphQuark: the cumulative fractions and colours it hands over, hiding, and the pie the
-// program draws from them, read back from the window.
+// GraphQuark: the cumulative fractions, colours and count it hands over, hiding, and the pie
+// the program draws from them, in screen and world space, read back from the window.
 #include "graphquark.h"
 #include "widget_fixture.h"
+#include <cmath>
 
 class GraphTest : public WidgetTest {};
 
@@ -57,14 +58,14 @@ TEST_F(GraphTest, UniformsForEachSlice) {
     };
     const glm::vec3 red(1, 0, 0), green(0, 1, 0), black(0);
     const Case cases[] = {
-        {"no values", {}, {red}, {}, {}},
+        {"no values", {}, {red}, {{"slices", 0}}, {}},
         {"1, 1, 2",
          {1, 1, 2},
          {red, green, red},
-         {{"values[0]", 0.25f}, {"values[1]", 0.5f}, {"values[2]", 1.0f}},
+         {{"slices", 3}, {"values[0]", 0.25f}, {"values[1]", 0.5f}, {"values[2]", 1.0f}},
          {{"colors[0]", red}, {"colors[1]", green}, {"colors[2]", red}}},
         // A value without a colour gets black; nothing is read past the colours.
-        {"fewer colours", {1, 3}, {green}, {{"values[0]", 0.25f}, {"values[1]", 1.0f}},
+        {"fewer colours", {1, 3}, {green}, {{"slices", 2}, {"values[0]", 0.25f}, {"values[1]", 1.0f}},
          {{"colors[0]", green}, {"colors[1]", black}}},
     };
     for (const Case& c : cases) {
@@ -74,8 +75,7 @@ TEST_F(GraphTest, UniformsForEachSlice) {
         g.values = c.values;
         g.colors = c.colors;
         EXPECT_EQ(primitivesDrawn([&] { g.draw(); }), 2u) << c.name; // drawn whatever the values
-        EXPECT_EQ(currentTextureUniforms, (std::map<std::string, unsigned int>{{"slices", c.values.size()}}))
-            << c.name;
+        EXPECT_TRUE(currentTextureUniforms.empty()) << c.name;
         EXPECT_EQ(currentFloatUniforms, c.fractions) << c.name;
         EXPECT_EQ(currentVec3Uniforms, c.sliceColors) << c.name;
         EXPECT_EQ(g.getInt(5), g.shader) << c.name;
@@ -85,36 +85,47 @@ TEST_F(GraphTest, UniformsForEachSlice) {
     }
 }
 
-// Slices run clockwise from the top: with 1, 1, 2 the first quarter (top right) is red, the
-// second (bottom right) green and the left half blue; outside the circle nothing is drawn.
+// A pie of 100 pixels' radius at the window's centre, in screen space (pixels) or in world
+// space (seen from the camera's start, where a unit at z = 0 is 400 pixels).
+static void placeAtCentre(GraphQuark& g, bool ui) {
+    g.setBool(0, ui);
+    g.position = ui ? glm::vec3(400, 400, 0) : glm::vec3(0);
+    g.scale = ui ? glm::vec3(100, 100, 1) : glm::vec3(0.25f, 0.25f, 1);
+}
+
+// Slices run clockwise from the top as seen on screen, in screen and in world space: with
+// 1, 1, 2 the first quarter (top right) is red, the second (bottom right) green and the left
+// half blue; outside the circle nothing is drawn.
 TEST_F(GraphTest, DrawnPieShowsEachSliceInItsSector) {
-    GraphQuark g(0);
-    g.position = glm::vec3(400, 400, 0);
-    g.scale = glm::vec3(100, 100, 1);
-    g.values = {1, 1, 2};
-    g.colors = {glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(0, 0, 1)};
-    g.draw();
-    struct Probe {
-        const char* where;
-        int x, y; // window pixels, y down
-        glm::ivec3 color;
-    };
-    const Probe probes[] = {
-        {"top right", 460, 330, {255, 0, 0}},     {"right, just above centre", 470, 395, {255, 0, 0}},
-        {"right, just below centre", 470, 405, {0, 255, 0}}, {"bottom right", 460, 470, {0, 255, 0}},
-        {"bottom, just left", 395, 470, {0, 0, 255}},     {"bottom left", 340, 460, {0, 0, 255}},
-        {"top left", 340, 340, {0, 0, 255}},              {"top, just left", 395, 330, {0, 0, 255}},
-        {"top, just right", 405, 330, {255, 0, 0}},       {"corner outside the circle", 490, 490, {0, 0, 0}},
-    };
-    for (const Probe& p : probes) {
-        glm::u8vec4 c = readPixel(p.x, screenHeight - 1 - p.y);
-        EXPECT_EQ(glm::ivec3(c), p.color) << p.where;
+    camera.fov = 90;
+    for (bool ui : {true, false}) {
+        prepareWindow();
+        GraphQuark g(0);
+        placeAtCentre(g, ui);
+        g.values = {1, 1, 2};
+        g.colors = {glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(0, 0, 1)};
+        g.draw();
+        struct Probe {
+            const char* where;
+            int x, y; // window pixels, y down
+            glm::ivec3 color;
+        };
+        const Probe probes[] = {
+            {"top right", 460, 330, {255, 0, 0}},     {"right, just above centre", 470, 395, {255, 0, 0}},
+            {"right, just below centre", 470, 405, {0, 255, 0}}, {"bottom right", 460, 470, {0, 255, 0}},
+            {"bottom, just left", 395, 470, {0, 0, 255}},     {"bottom left", 340, 460, {0, 0, 255}},
+            {"top left", 340, 340, {0, 0, 255}},              {"top, just left", 395, 330, {0, 0, 255}},
+            {"top, just right", 405, 330, {255, 0, 0}},       {"corner outside the circle", 490, 490, {0, 0, 0}},
+        };
+        for (const Probe& p : probes) EXPECT_EQ(pixelAt(p.x, p.y), p.color) << p.where << (ui ? " (ui)" : " (world)");
+        EXPECT_TRUE(glIsEnabled(GL_CULL_FACE)) << "culling is the caller's again";
     }
 }
 
-// The program keeps its uniforms between frames: a chart drawn after a longer one, once the
-// draw state was restored, shows only its own slices, never the earlier chart's.
-TEST_F(GraphTest, LaterChartShowsNoSlicesOfAnEarlierOne) {
+// A chart shows its own slices only: not those of a longer chart drawn before it, in the same
+// frame (the earlier chart's entries are still in the override maps) or in a later one (the
+// program keeps its uniforms). An empty or all-zero chart shows nothing.
+TEST_F(GraphTest, ChartShowsNoSlicesOfAnEarlierOne) {
     const glm::vec3 red(1, 0, 0), green(0, 1, 0), blue(0, 0, 1);
     struct Case {
         const char* name;
@@ -124,24 +135,53 @@ TEST_F(GraphTest, LaterChartShowsNoSlicesOfAnEarlierOne) {
     };
     const Case cases[] = {
         {"no values", {}, {}, {0, 0, 0}, {0, 0, 0}},
+        {"all zero", {0, 0}, {green, green}, {0, 0, 0}, {0, 0, 0}},
         {"one slice", {1}, {green}, {0, 255, 0}, {0, 255, 0}},
+        {"two slices", {1, 1}, {green, green}, {0, 255, 0}, {0, 255, 0}},
     };
-    for (const Case& c : cases) {
-        GraphQuark earlier(0);
-        earlier.position = glm::vec3(400, 400, 0);
-        earlier.scale = glm::vec3(100, 100, 1);
-        earlier.values = {1, 1, 2, 4};
-        earlier.colors = {red, red, blue, blue};
-        earlier.draw();
-        prepareWindow(); // the frame ends: the override maps are emptied, the window cleared
+    for (bool sameFrame : {true, false})
+        for (const Case& c : cases) {
+            prepareWindow();
+            GraphQuark earlier(0);
+            placeAtCentre(earlier, true);
+            earlier.values = {1, 1, 2, 4};
+            earlier.colors = {red, red, blue, blue};
+            earlier.draw();
+            if (!sameFrame) resetDrawState(); // the frame ends: the override maps are emptied
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-        GraphQuark later(0);
-        later.position = earlier.position;
-        later.scale = earlier.scale;
-        later.values = c.values;
-        later.colors = c.colors;
-        later.draw();
-        EXPECT_EQ(pixelAt(340, 400), c.left) << c.name;
-        EXPECT_EQ(pixelAt(460, 400), c.right) << c.name;
+            GraphQuark later(0);
+            placeAtCentre(later, true);
+            later.values = c.values;
+            later.colors = c.colors;
+            later.draw();
+            const char* frame = sameFrame ? " (same frame)" : " (next frame)";
+            EXPECT_EQ(pixelAt(340, 400), c.left) << c.name << frame;
+            EXPECT_EQ(pixelAt(460, 400), c.right) << c.name << frame;
+        }
+}
+
+// The count reaches the program as a number: no chart size raises a GL error, at its own
+// draw or at a plain draw after it in the same frame.
+TEST_F(GraphTest, AnySliceCountDrawsWithoutGlErrors) {
+    for (size_t count : {size_t(0), size_t(1), size_t(2), size_t(40), maxPieSlices, maxPieSlices + 6}) {
+        prepareWindow();
+        GraphQuark g(0);
+        placeAtCentre(g, true);
+        g.values.assign(count, 1.0f);
+        g.colors.assign(count, glm::vec3(0, 1, 0));
+        std::vector<std::string> lines;
+        {
+            CaptureStdout out;
+            g.draw();
+            Quark after(glm::vec3(100, 100, 0), 0.0f, glm::vec3(10, 10, 1));
+            after.setBool(0, true);
+            after.draw();
+            checkGLError(__FILE__, __LINE__);
+            lines = out.lines();
+        }
+        EXPECT_TRUE(lines.empty()) << count << " slices: " << (lines.empty() ? "" : lines[0]);
+        // The slices past the program's 64 are not drawn; all those are green anyway.
+        EXPECT_EQ(pixelAt(460, 330), count ? glm::ivec3(0, 255, 0) : glm::ivec3(0)) << count << " slices";
     }
 }

@@ -1,8 +1,13 @@
 // ParagraphQuark: the greedy wrap and its height, the constructors' slots, setters forcing
-// a new render, and the rendered texture and screen picture read back.
+// a new render, the texture's one owner, refused sizes, and the rendered texture and screen
+// picture read back.
 #include "paragraphquark.h"
 #include "widget_fixture.h"
+#include <glm/gtc/constants.hpp>
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unistd.h>
 
 class ParagraphTest : public WidgetTest {
 protected:
@@ -63,37 +68,53 @@ TEST_F(ParagraphTest, LayoutLinesAndHeight) {
     }
 }
 
-// A first word too wide for the box is cut after its first character; the lines after a
-// cut or a newline start afresh, so no cut ever drops or repeats a character.
-TEST_F(ParagraphTest, CutsKeepEveryCharacter) {
+// Over many boxes and indents: no cut drops or repeats a character, a cut line with a blank
+// in it ends in a blank (it was cut after its last blank), and a cut line without one is
+// full: it reaches the box's edge.
+TEST_F(ParagraphTest, CutLinesFillTheBoxAndKeepEveryCharacter) {
     const std::string text = "abcdefghij klmnopqrstuv wx\nyz\n\n0123456789 a b c";
     for (float width : {1.0f, 10.0f, 30.0f, 60.0f, 120.0f})
         for (float indent : {0.0f, 20.0f, 100.0f, 300.0f}) {
             ParagraphQuark p = paragraph(text, width, 24, indent);
             std::string joined;
-            for (const std::string& line : p.lines) joined += line;
-            EXPECT_EQ(joined, text) << "width " << width << " indent " << indent;
-            if (indent < width && indent + widthAt("abcdefghij", 24) >= width) {
-                EXPECT_EQ(p.lines[0], "a") << "width " << width << " indent " << indent;
+            float x = indent; // where each line starts: the indent after a newline, else 0
+            for (size_t i = 0; i < p.lines.size(); i++) {
+                const std::string& line = p.lines[i];
+                const std::string where = "width " + std::to_string(width) + " indent " + std::to_string(indent) +
+                                          " line " + std::to_string(i) + " \"" + line + "\"";
+                joined += line;
+                const bool cut = i + 1 < p.lines.size() && (line.empty() || line.back() != '\n');
+                if (cut) {
+                    if (line.find(' ') != std::string::npos) EXPECT_EQ(line.back(), ' ') << where;
+                    else EXPECT_GE(widthAt(line, 24) + x, width) << where;
+                }
+                x = !line.empty() && line.back() == '\n' ? indent : 0.0f;
             }
+            EXPECT_EQ(joined, text) << "width " << width << " indent " << indent;
         }
 }
 
-// Every line, after a cut or a newline as at the start of the text, begins with no break
-// position: its first character makes one, and the next cut takes the line up to there.
-TEST_F(ParagraphTest, LinesAfterACutOrNewlineBreakAfresh) {
-    const float width = 30; // three of these letters at size 24
+// A word wider than the box is cut into pieces that each fill a line; a line after a cut or
+// a newline is cut the same way.
+TEST_F(ParagraphTest, LongWordsFillTheirLines) {
+    const float width = 30; // "ab" fits at size 24, "abc" does not
+    ASSERT_LT(widthAt("ab", 24), width);
+    ASSERT_GE(widthAt("abc", 24), width);
     struct Case {
         std::string text;
+        float indent;
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"abcdefghij", {"a", "bcd", "e", "fgh", "ij"}},
-        {"abcdefghij xy", {"a", "bcd", "e", "fgh", "ij xy"}},
-        {"ab cdefgh", {"ab ", "c", "def", "gh"}},
-        {"a \nabcdefghij", {"a \n", "a", "bcd", "e", "fgh", "ij"}},
+        {"abcdefghij", 0, {"abc", "def", "ghi", "j"}},
+        {"abcdefghij xy", 0, {"abc", "def", "ghi", "j xy"}},
+        {"ab cdefgh", 0, {"ab ", "cde", "fgh"}},
+        {"a \nabcdefghij", 0, {"a \n", "abc", "def", "ghi", "j"}},
+        {"abcdefghij", 15, {"ab", "cde", "fgh", "ij"}}, // the indent narrows the first line only
+        {"abcdef", 30, {"", "abc", "def"}},             // an indent of the whole box: an empty first line
     };
-    for (const Case& c : cases) EXPECT_EQ(paragraph(c.text, width, 24, 0).lines, c.lines) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(paragraph(c.text, width, 24, c.indent).lines, c.lines) << c.text << " indent " << c.indent;
 }
 
 TEST_F(ParagraphTest, ConstructorSlots) {
@@ -124,7 +145,7 @@ TEST_F(ParagraphTest, DefaultConstructedDrawsNothing) {
     EXPECT_EQ(p.texture, 0u);
     EXPECT_TRUE(p.built);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    EXPECT_EQ(triangles, 2u); // the zero-sized rectangle only
+    EXPECT_EQ(triangles, 0u); // no texture, nothing to draw
     EXPECT_TRUE(readPixels(0, 0, screenWidth, screenHeight) == before);
 }
 
@@ -158,18 +179,147 @@ TEST_F(ParagraphTest, EverySetterForcesANewRender) {
     }
 }
 
-TEST_F(ParagraphTest, CopyAssignmentSharesTheTexture) {
-    ParagraphQuark a(glm::vec3(0, 100, 0), "one\ntwo", 100, 20, 0, "arial");
-    a.draw();
-    ParagraphQuark b;
-    b = a;
-    EXPECT_EQ(b.texture, a.texture);
-    EXPECT_TRUE(b.built);
-    EXPECT_EQ(b.lines, a.lines);
-    b.setString(0, "other");
-    b.layout();
-    EXPECT_EQ(a.lines, (std::vector<std::string>{"one\n", "two"}));
-    EXPECT_EQ(a.getString(0), "one\ntwo");
+// Names among the first 65536 that `isName` reports as live GL objects.
+static int liveNames(GLboolean (*isName)(GLuint)) {
+    int live = 0;
+    for (GLuint name = 1; name < 65536; name++) live += isName(name) == GL_TRUE;
+    return live;
+}
+static GLboolean isTexture(GLuint name) { return glIsTexture(name); }
+static GLboolean isFramebuffer(GLuint name) { return glIsFramebuffer(name); }
+
+// A label that changes every frame, like a clock, renders every frame: each render frees the
+// texture it replaces and the framebuffer it drew through.
+TEST_F(ParagraphTest, ReRendersFreeWhatTheyReplace) {
+    ParagraphQuark clock(glm::vec3(0, 100, 0), "00:00", 200, 24, 0, "arial");
+    clock.draw();
+    const int textures = liveNames(isTexture), framebuffers = liveNames(isFramebuffer);
+    for (int second = 1; second <= 200; second++) {
+        clock.setString(0, "00:" + std::to_string(100 + second % 60).substr(1));
+        clock.draw();
+    }
+    EXPECT_EQ(liveNames(isTexture), textures);
+    EXPECT_EQ(liveNames(isFramebuffer), framebuffers);
+    EXPECT_TRUE(glIsTexture(clock.texture));
+}
+
+// Copies share the texture; it lives while any paragraph holds it and goes with the last.
+TEST_F(ParagraphTest, TextureLivesUntilItsLastHolderLetsGo) {
+    auto a = std::make_unique<ParagraphQuark>(glm::vec3(0, 100, 0), "one\ntwo", 100, 20, 0, "arial");
+    a->draw();
+    const GLuint shared = a->texture;
+    auto b = std::make_unique<ParagraphQuark>(*a); // copy construction
+    auto c = std::make_unique<ParagraphQuark>(glm::vec3(0, 100, 0), "own", 100, 20, 0, "arial");
+    c->draw();
+    const GLuint cOwn = c->texture;
+    *c = *a; // copy assignment lets go of c's own texture
+    EXPECT_FALSE(glIsTexture(cOwn));
+    EXPECT_EQ(b->texture, shared);
+    EXPECT_EQ(c->texture, shared);
+    EXPECT_TRUE(c->built);
+    EXPECT_EQ(c->lines, a->lines);
+
+    a.reset();
+    EXPECT_TRUE(glIsTexture(shared));
+    b->setString(0, "other"); // b renders into a texture of its own
+    b->draw();
+    EXPECT_NE(b->texture, shared);
+    EXPECT_TRUE(glIsTexture(shared));
+    EXPECT_EQ(c->getString(0), "one\ntwo"); // the slots were copied deeply
+    const GLuint bOwn = b->texture;
+    b.reset();
+    EXPECT_FALSE(glIsTexture(bOwn));
+    EXPECT_TRUE(glIsTexture(shared));
+    c.reset();
+    EXPECT_FALSE(glIsTexture(shared));
+}
+
+static std::vector<GLuint> deletedTextures;
+static void GLAD_API_PTR recordDeletedTextures(GLsizei n, const GLuint* names) {
+    deletedTextures.insert(deletedTextures.end(), names, names + n);
+}
+
+// The last holder deletes the texture only in a current GL context: without one there is
+// nothing to delete it in, and the destruction says nothing.
+TEST_F(ParagraphTest, TextureIsDeletedOnlyWithAContextCurrent) {
+    for (bool context : {true, false}) {
+        auto p = std::make_unique<ParagraphQuark>(glm::vec3(0, 100, 0), "gone", 100, 20, 0, "arial");
+        p->render();
+        const GLuint name = p->texture;
+        const PFNGLDELETETEXTURESPROC real = glDeleteTextures;
+        glad_glDeleteTextures = recordDeletedTextures;
+        deletedTextures.clear();
+        if (!context) glfwMakeContextCurrent(nullptr);
+        std::vector<std::string> lines;
+        {
+            CaptureStdout out;
+            p.reset();
+            lines = out.lines();
+        }
+        glfwMakeContextCurrent(window);
+        glad_glDeleteTextures = real;
+        EXPECT_EQ(deletedTextures, context ? std::vector<GLuint>{name} : std::vector<GLuint>{}) << context;
+        EXPECT_TRUE(lines.empty()) << context;
+    }
+}
+
+class ParagraphDeathTest : public ParagraphTest {};
+
+// A paragraph that outlives the window library (destroyed at exit) ends quietly. The check
+// runs in a fresh process of its own, which shuts its window library down.
+TEST_F(ParagraphDeathTest, DestroyedAfterTheWindowLibraryEndsQuietly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto outlive = [] {
+        auto* p = new ParagraphQuark(glm::vec3(0, 100, 0), "exit", 100, 20, 0, "arial");
+        p->render();
+        glfwTerminate();
+        CaptureStdout out;
+        delete p;
+        _exit(out.text().empty() ? 0 : 1);
+    };
+    EXPECT_EXIT(outlive(), ::testing::ExitedWithCode(0), "");
+}
+
+// A width or height that is not a number, negative or beyond a texture's side is refused
+// with one line, not once per frame: nothing is rendered or drawn, the texture rendered
+// before is freed, and a sound size renders again.
+TEST_F(ParagraphTest, SizeBeyondATextureIsRefusedOnce) {
+    struct Case {
+        const char* name;
+        unsigned int slot;
+        float value;
+    };
+    const Case cases[] = {
+        {"width not a number", 2, std::nanf("")},
+        {"huge width", 2, 1e9f},
+        {"negative width", 2, -10},
+        {"font size not a number", 3, std::nanf("")},
+        {"huge font size", 3, 1e7f},
+        {"huge spacing", 5, 1e9f},
+    };
+    for (const Case& c : cases) {
+        ParagraphQuark p(glm::vec3(0, 300, 0), "refused", 200, 24, 0, "arial");
+        p.draw();
+        const GLuint before = p.texture;
+        p.setFloat(c.slot, c.value);
+        std::vector<std::string> lines;
+        GLuint triangles = 0;
+        {
+            CaptureStdout out;
+            triangles = primitivesDrawn([&] {
+                for (int frame = 0; frame < 3; frame++) p.draw();
+            });
+            lines = out.lines();
+        }
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_EQ(lines[0].rfind("Cannot render a paragraph of ", 0), 0u) << c.name << ": " << lines[0];
+        EXPECT_EQ(triangles, 0u) << c.name;
+        EXPECT_EQ(p.texture, 0u) << c.name;
+        EXPECT_FALSE(glIsTexture(before)) << c.name;
+        p.setFloat(c.slot, c.slot == 5 ? 0.0f : c.slot == 2 ? 200.0f : 24.0f);
+        p.draw();
+        EXPECT_NE(p.texture, 0u) << c.name;
+    }
 }
 
 // A render with no size makes no target; the framebuffer bound at that moment is the
@@ -189,11 +339,12 @@ TEST_F(ParagraphTest, ZeroSizedRenderLeavesTheCallersFramebuffer) {
 }
 
 // Rows of the rendered texture, counted from its top, that hold ink (alpha above 0), with
-// the darkest ink's brightest channel.
+// the darkest ink's brightest channel and the number of inked texels.
 struct Ink {
     std::vector<int> rows;
     float brightest = 0;
     int minX = 1 << 30, maxX = -1;
+    int texels = 0;
 };
 static Ink inkOf(const ParagraphQuark& p, int fromRow = 0, int toRow = 1 << 30) {
     glm::ivec2 size = getTextureSize(p.texture, GL_TEXTURE_2D);
@@ -207,6 +358,7 @@ static Ink inkOf(const ParagraphQuark& p, int fromRow = 0, int toRow = 1 << 30) 
             const glm::vec4 c = px[(size_t)r * size.x + x];
             if (c.a <= 0.0f) continue;
             any = true;
+            ink.texels++;
             if (c.a > 0.5f) ink.brightest = std::max({ink.brightest, c.r, c.g, c.b});
             ink.minX = std::min(ink.minX, x);
             ink.maxX = std::max(ink.maxX, x);
@@ -214,6 +366,81 @@ static Ink inkOf(const ParagraphQuark& p, int fromRow = 0, int toRow = 1 << 30) 
         if (any) ink.rows.push_back(fromTop);
     }
     return ink;
+}
+
+// Where the ink of an "F" lies within its bounds: the widest row (the top bar) in the upper
+// half and the tallest column (the stem) in the left half when it stands upright. A flip,
+// a mirror and a half turn each move one or both. inked(x, y) counts y from the top.
+struct Shape {
+    bool barOnTop = false, stemOnLeft = false;
+    int inked = 0;
+};
+static Shape shapeOf(int w, int h, const std::function<bool(int, int)>& inked) {
+    std::vector<int> rows(h, 0), columns(w, 0);
+    Shape shape;
+    int top = h, bottom = -1, left = w, right = -1;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            if (inked(x, y)) {
+                rows[y]++, columns[x]++, shape.inked++;
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                left = std::min(left, x), right = std::max(right, x);
+            }
+    if (shape.inked == 0) return shape;
+    const int widest = (int)(std::max_element(rows.begin(), rows.end()) - rows.begin());
+    const int tallest = (int)(std::max_element(columns.begin(), columns.end()) - columns.begin());
+    shape.barOnTop = 2 * widest < top + bottom;
+    shape.stemOnLeft = 2 * tallest < left + right;
+    return shape;
+}
+static Shape textureShape(const ParagraphQuark& p) {
+    const glm::ivec2 size = getTextureSize(p.texture, GL_TEXTURE_2D);
+    const std::vector<glm::vec4> px = readTexturePixels(p.texture);
+    return shapeOf(size.x, size.y, [&](int x, int y) { return px[(size_t)(size.y - 1 - y) * size.x + x].a > 0.5f; });
+}
+
+// Every line reaches the texture also when each draw call restores the draw state.
+TEST_F(ParagraphTest, AutoResetKeepsEveryLine) {
+    const float fs = 24, pitch = 1.5f * fs;
+    std::vector<int> texels[2];
+    for (bool reset : {false, true}) {
+        ParagraphQuark p = paragraph("Hello\nworld\nagain", 200, fs, 0);
+        autoReset = reset;
+        p.render();
+        autoReset = false;
+        for (int line = 0; line < 3; line++) {
+            const int top = (int)(-fs / 2 + line * pitch);
+            texels[reset].push_back(inkOf(p, top, top + (int)pitch).texels);
+        }
+    }
+    EXPECT_EQ(texels[1], texels[0]);
+    for (int line = 0; line < 3; line++) EXPECT_GT(texels[0][line], 100) << "line " << line;
+}
+
+// The render turns each line by the paragraph's rotation and draws with the framework's
+// standard program, whatever program int slot 5 names (that one is for the final draw).
+TEST_F(ParagraphTest, RenderTurnsByRotationWithTheStandardProgram) {
+    struct Case {
+        const char* name;
+        glm::vec3 rotation;
+        GLuint program;
+        bool barOnTop, stemOnLeft;
+    };
+    const Case cases[] = {
+        {"upright", glm::vec3(0), standardShader, true, true},
+        {"half turn", glm::vec3(0, 0, glm::pi<float>()), standardShader, false, false},
+        {"slot 5 another program", glm::vec3(0), instancingShader, true, true},
+    };
+    for (const Case& c : cases) {
+        ParagraphQuark p(glm::vec3(0), "F", 150, 96, 0, "arial");
+        p.rotation = c.rotation;
+        p.setInt(5, c.program);
+        p.render();
+        const Shape shape = textureShape(p);
+        EXPECT_GT(shape.inked, 500) << c.name;
+        EXPECT_EQ(shape.barOnTop, c.barOnTop) << c.name;
+        EXPECT_EQ(shape.stemOnLeft, c.stemOnLeft) << c.name;
+    }
 }
 
 TEST_F(ParagraphTest, RenderedTextIsDarkInkInsideItsLines) {
@@ -282,30 +509,54 @@ TEST_F(ParagraphTest, AlignmentPlacesEachLine) {
     }
 }
 
-// On screen the paragraph's rectangle stands on `position` (its lower-left corner), and the
-// text reads upright: a T's bar is above its stem.
+// On screen the paragraph's rectangle stands on `position` (its lower-left corner), in
+// screen pixels whatever bool slot 0 holds, and the text reads upright and unmirrored.
 TEST_F(ParagraphTest, DrawShowsTheTextUprightAbovePosition) {
-    glClearColor(1, 1, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ParagraphQuark p(glm::vec3(100, 400, 0), "T", 120, 96, 0, "arial");
-    p.draw();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    std::vector<glm::u8vec4> px = readPixels(0, 0, screenWidth, screenHeight);
-    int firstRow = -1, lastRow = -1, firstWidth = 0, lastWidth = 0;
-    for (int y = 0; y < screenHeight; y++) {
-        int width = 0;
-        for (int x = 0; x < screenWidth; x++)
-            if (px[(size_t)(screenHeight - 1 - y) * screenWidth + x].r < 128) {
-                width++;
-                EXPECT_TRUE(x >= 100 && x < 220 && y >= 400 - p.scale.y && y < 400) << x << ", " << y;
-            }
-        if (width == 0) continue;
-        if (firstRow < 0) firstRow = y, firstWidth = width;
-        lastRow = y, lastWidth = width;
+    for (bool ui : {true, false}) {
+        prepareWindow();
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ParagraphQuark p(glm::vec3(100, 400, 0), "F", 120, 96, 0, "arial");
+        p.setBool(0, ui);
+        p.draw();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        std::vector<glm::u8vec4> px = readPixels(0, 0, screenWidth, screenHeight);
+        int outside = 0;
+        const Shape shape = shapeOf(screenWidth, screenHeight, [&](int x, int y) {
+            const bool dark = px[(size_t)(screenHeight - 1 - y) * screenWidth + x].r < 128;
+            outside += dark && !(x >= 100 && x < 220 && y >= 400 - p.scale.y && y < 400);
+            return dark;
+        });
+        EXPECT_GT(shape.inked, 500) << "ui " << ui;
+        EXPECT_EQ(outside, 0) << "ui " << ui;
+        EXPECT_TRUE(shape.barOnTop) << "ui " << ui;
+        EXPECT_TRUE(shape.stemOnLeft) << "ui " << ui;
     }
-    ASSERT_GE(firstRow, 0) << "nothing drawn";
-    EXPECT_GT(lastRow - firstRow, 40);
-    EXPECT_GT(firstWidth, 3 * lastWidth) << "the bar should be on top";
+}
+
+// Screen-space draws at a higher layer lie nearer: under depth testing the paragraph shows
+// over a panel of a lower layer drawn before it, and stays behind one of a higher layer.
+TEST_F(ParagraphTest, LayerPlacesTheDrawInDepth) {
+    struct Case {
+        float layer;
+        bool shows;
+    };
+    for (const Case& c : {Case{2, true}, Case{0, false}}) {
+        prepareWindow();
+        Quark panel(glm::vec3(160, 320, 0), 1.0f, glm::vec3(100, 90, 1)); // x 60 to 260, y 230 to 410
+        panel.setBool(0, true);
+        panel.setVec4(0, glm::vec4(1, 0, 0, 1));
+        panel.draw();
+        ParagraphQuark p(glm::vec3(100, 400, 0), "F", 120, 96, 0, "arial");
+        p.layer = c.layer;
+        p.draw();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        int ink = 0;
+        for (int y = 230; y < 410; y++)
+            for (int x = 60; x < 260; x++) ink += pixelAt(x, y).r < 128;
+        EXPECT_EQ(ink > 500, c.shows) << "layer " << c.layer << ": " << ink << " inked pixels";
+        EXPECT_TRUE(c.shows || ink == 0) << "layer " << c.layer << ": " << ink << " inked pixels";
+    }
 }
 
 // A paragraph's first draw renders first; it still lands in the target the caller had bound.

@@ -1,12 +1,13 @@
-// ParticleQuark: the shared instance buffer and its attributes, the far-first order, ui mode
-// leaving order and buffer alone, never drawing more instances than the buffer holds, and
-// the particles read back from the window.
+// ParticleQuark: the shared instance buffer and its attributes, the far-first order (with
+// positions that are not numbers last), ui mode keeping its order and drawing its own
+// instances, the distance texture, and the particles read back from the window.
 #include "particlequark.h"
 #include "widget_fixture.h"
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/string_cast.hpp>
 #include <cmath>
+#include <optional>
 
 class ParticleTest : public WidgetTest {};
 
@@ -46,7 +47,8 @@ TEST(Particle, CompareFarFirst) {
     const Case cases[] = {
         {{0, 0, -5}, {0, 0, 0}, true},  {{0, 0, 0}, {0, 0, -5}, false}, {{3, 0, 1}, {0, 2, 1}, true},
         {{1, 0, 1}, {0, 1, 1}, false}, // equal distances
-        {{nan, 0, 0}, {0, 0, 0}, false}, {{0, 0, 0}, {nan, 0, 0}, false},
+        // Not a number counts as nearer than any number, and as equal to itself.
+        {{nan, 0, 0}, {0, 0, 0}, false}, {{0, 0, 0}, {nan, 0, 0}, true}, {{nan, 0, 0}, {0, nan, 0}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(compareFarFirst(at(c.a.x, c.a.y, c.a.z), at(c.b.x, c.b.y, c.b.z)), c.farther)
@@ -61,6 +63,36 @@ TEST_F(ParticleTest, ConstructorSlots) {
     EXPECT_EQ(p.getInt(3), loadTexture("res/textures/circleDist.png", GL_LINEAR, GL_REPEAT, true));
     EXPECT_FALSE(p.getBool(0));
     EXPECT_EQ(p.getInt(4), quadVAO);
+    // The disc's soft edge comes from filtering between texels.
+    GLint minFilter = 0, magFilter = 0;
+    glBindTexture(GL_TEXTURE_2D, p.getInt(3));
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(minFilter, GL_LINEAR);
+    EXPECT_EQ(magFilter, GL_LINEAR);
+}
+
+// The distance texture: 1 at the centre falling linearly to 0.5 on a rim three quarters of
+// the way to the sides (48 texels of the 128-texel square), so the soft edge drawn around
+// the rim (down to 0.5 - 0.1, the glyph clip less the soft edge) ends inside the square.
+TEST_F(ParticleTest, DistanceTextureHoldsADiscWithinTheSquare) {
+    ParticleQuark p;
+    const GLuint texture = p.getInt(3);
+    const glm::ivec2 size = getTextureSize(texture, GL_TEXTURE_2D);
+    ASSERT_EQ(size, glm::ivec2(128, 128));
+    const std::vector<glm::vec4> px = readTexturePixels(texture);
+    const float rim = 48;
+    float worst = 0, outermost = 0;
+    for (int y = 0; y < size.y; y++)
+        for (int x = 0; x < size.x; x++) {
+            const float d = glm::length(glm::vec2(x + 0.5f, y + 0.5f) - glm::vec2(size) / 2.0f);
+            const float v = px[(size_t)y * size.x + x].r;
+            worst = std::max(worst, std::abs(v - std::max(0.0f, 1 - 0.5f * d / rim)));
+            if (x == 0 || y == 0 || x == size.x - 1 || y == size.y - 1) outermost = std::max(outermost, v);
+        }
+    EXPECT_LE(worst, 0.6f / 255) << "texels off the disc of radius " << rim;
+    EXPECT_LT(outermost, 0.5f - 0.1f - 0.05f) << "the soft edge reaches the square's sides";
 }
 
 // The first addInstance makes the one shared buffer, attached to the quark's vertex array as
@@ -119,9 +151,23 @@ TEST_F(ParticleTest, WorldDrawSortsFarthestFirst) {
     EXPECT_EQ(bufferContents(), p.instances);
 }
 
-// In ui mode a draw keeps the insertion order and leaves the buffer as it is, which may hold
-// a shorter list of another quark's: no more instances are drawn than it holds.
-TEST_F(ParticleTest, UiModeKeepsOrderAndBuffer) {
+// Instances at distances 1 to 6 from the camera and three that are not numbers, mixed: the
+// numbers come far first, the others after them.
+TEST_F(ParticleTest, PositionsThatAreNotNumbersSortLast) {
+    camera.position = glm::vec3(0, 0, 1);
+    const float nan = std::nanf("");
+    ParticleQuark p;
+    for (float d : {1.0f, nan, 5.0f, 3.0f, nan, 6.0f, 2.0f, nan, 4.0f})
+        p.addInstance(at(0, std::isnan(d) ? nan : 0, 1 - d));
+    p.draw();
+    std::vector<float> distances;
+    for (const glm::mat4& m : p.instances) distances.push_back(std::isnan(m[3].y) ? -1 : 1 - m[3].z);
+    EXPECT_EQ(distances, (std::vector<float>{6, 5, 4, 3, 2, 1, -1, -1, -1}));
+}
+
+// A ui-mode draw keeps the insertion order and uploads nothing while the buffer holds its
+// list; when another quark's list replaced it, the draw uploads its own again, unsorted.
+TEST_F(ParticleTest, UiModeKeepsOrderAndDrawsItsOwnInstances) {
     camera.position = glm::vec3(0, 0, 1);
     ParticleQuark ui, other;
     ui.setBool(0, true);
@@ -130,12 +176,30 @@ TEST_F(ParticleTest, UiModeKeepsOrderAndBuffer) {
     EXPECT_EQ(depths(ui.instances), (std::vector<float>{0, -5, 0.5f, -1, 2}));
     other.addInstance(at(1, 1, 1));
     other.addInstance(at(2, 2, 2));
-    EXPECT_EQ(primitivesDrawn([&] { ui.draw(); }), 2u * 2);
-    EXPECT_EQ(bufferContents(), other.instances);
-    EXPECT_EQ(ui.instances.size(), 5u);
+    EXPECT_EQ(primitivesDrawn([&] { ui.draw(); }), 5u * 2);
+    EXPECT_EQ(bufferContents(), ui.instances);
+    EXPECT_EQ(depths(ui.instances), (std::vector<float>{0, -5, 0.5f, -1, 2}));
 }
 
-// Screen-space particles: a disc of the distance texture at each instance, nothing between.
+// Every draw that uploads leaves GL_ARRAY_BUFFER unbound, so no later attribute set-up
+// lands on the instance buffer.
+TEST_F(ParticleTest, DrawUnbindsTheArrayBuffer) {
+    for (bool ui : {false, true}) {
+        ParticleQuark p, other;
+        p.setBool(0, ui);
+        p.addInstance(at(0, 0, 0));
+        other.addInstance(at(1, 0, 0)); // so that the ui-mode draw uploads its own again
+        GLint bound = -1;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+        ASSERT_EQ((GLuint)bound, particleInstanceBuffer);
+        p.draw();
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+        EXPECT_EQ(bound, 0) << (ui ? "ui" : "world");
+    }
+}
+
+// Screen-space particles of 30 pixels' half-size: a disc of the distance texture at each
+// instance, its soft rim round and whole inside the quad, nothing between the discs.
 TEST_F(ParticleTest, DrawnParticlesLandAtTheirInstances) {
     ParticleQuark p;
     p.setBool(0, true);
@@ -143,12 +207,83 @@ TEST_F(ParticleTest, DrawnParticlesLandAtTheirInstances) {
     const glm::vec2 spots[] = {{150, 200}, {600, 250}, {400, 650}};
     for (glm::vec2 s : spots) p.addInstance(glm::vec3(s, 0), glm::vec3(30, 30, 1), glm::vec3(0));
     p.draw();
-    auto pixel = [](float x, float y) { return glm::ivec3(readPixel((int)x, screenHeight - 1 - (int)y)); };
     for (glm::vec2 s : spots) {
-        EXPECT_EQ(pixel(s.x, s.y), glm::ivec3(255, 255, 0)) << glm::to_string(s);
-        EXPECT_EQ(pixel(s.x + 20, s.y), glm::ivec3(255, 255, 0)) << glm::to_string(s);
-        EXPECT_EQ(pixel(s.x + 27, s.y + 27), glm::ivec3(0)) << "quad corner outside the disc";
-        EXPECT_EQ(pixel(s.x + 60, s.y), glm::ivec3(0)) << glm::to_string(s);
+        const std::string where = glm::to_string(s);
+        for (glm::vec2 inside : {glm::vec2(0), glm::vec2(12, 0), glm::vec2(0, -12), glm::vec2(-8, 8)})
+            EXPECT_EQ(pixelAt((int)(s.x + inside.x), (int)(s.y + inside.y)), glm::ivec3(255, 255, 0)) << where;
+        // The rim ends before the quad's edge, also where the edge is nearest the centre.
+        for (glm::vec2 rim : {glm::vec2(28, 0), glm::vec2(-28, 0), glm::vec2(0, 28), glm::vec2(0, -28)})
+            EXPECT_EQ(pixelAt((int)(s.x + rim.x), (int)(s.y + rim.y)), glm::ivec3(0)) << where << " rim";
+        EXPECT_EQ(pixelAt((int)s.x + 27, (int)s.y + 27), glm::ivec3(0)) << where << " quad corner";
+        EXPECT_EQ(pixelAt((int)s.x + 60, (int)s.y), glm::ivec3(0)) << where;
     }
-    EXPECT_EQ(pixel(400, 400), glm::ivec3(0));
+    EXPECT_EQ(pixelAt(400, 400), glm::ivec3(0));
+}
+
+// Overlapping ui-mode particles lie at one depth: each paints over the one before it, and
+// no soft rim cuts into a later disc. The depth test and function are the caller's again.
+TEST_F(ParticleTest, OverlappingParticlesPaintInTurn) {
+    ParticleQuark p;
+    p.setBool(0, true);
+    p.setVec4(0, glm::vec4(1, 1, 0, 1));
+    p.addInstance(glm::vec3(400, 400, 0), glm::vec3(30, 30, 1), glm::vec3(0));
+    p.addInstance(glm::vec3(430, 400, 0), glm::vec3(30, 30, 1), glm::vec3(0));
+    p.draw();
+    for (int x = 400; x <= 440; x += 2) EXPECT_EQ(pixelAt(x, 400), glm::ivec3(255, 255, 0)) << x;
+    GLint depthTest = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthTest);
+    EXPECT_EQ(depthTest, GL_LESS);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+}
+
+// Two ui-mode quarks drawn in turn in one frame, and copies of them: each draw shows its own
+// instances only, whichever quark uploaded last, whatever the quark at that address held.
+TEST_F(ParticleTest, EachQuarkDrawsItsOwnParticles) {
+    const glm::vec2 left[] = {{150, 200}, {150, 500}}, right[] = {{600, 200}, {600, 500}};
+    auto quark = [](const glm::vec2 (&spots)[2]) {
+        ParticleQuark q;
+        q.setBool(0, true);
+        q.setVec4(0, glm::vec4(1, 1, 0, 1));
+        for (glm::vec2 s : spots) q.addInstance(glm::vec3(s, 0), glm::vec3(30, 30, 1), glm::vec3(0));
+        return q;
+    };
+    // Which of the two sides the window shows, after a clear and f.
+    auto shown = [&](const std::function<void()>& f) {
+        prepareWindow();
+        f();
+        std::string sides;
+        for (glm::vec2 s : left) sides += pixelAt((int)s.x, (int)s.y) == glm::ivec3(255, 255, 0) ? "L" : "-";
+        for (glm::vec2 s : right) sides += pixelAt((int)s.x, (int)s.y) == glm::ivec3(255, 255, 0) ? "R" : "-";
+        return sides;
+    };
+    ParticleQuark a = quark(left), b = quark(right); // b uploaded last
+    EXPECT_EQ(shown([&] { a.draw(); }), "LL--");
+    EXPECT_EQ(shown([&] { b.draw(); }), "--RR");
+    EXPECT_EQ(shown([&] { a.draw(); b.draw(); a.draw(); }), "LLRR");
+    ParticleQuark copy(b);
+    EXPECT_EQ(shown([&] { a.draw(); copy.draw(); }), "LLRR");
+    a.draw();
+    a = b; // a held the buffer; the list it now has is b's, of the same length
+    EXPECT_EQ(shown([&] { a.draw(); }), "--RR");
+
+    // A quark made where the buffer's last holder lived does not take that list for its own.
+    std::optional<ParticleQuark> slot(quark(left));
+    slot->draw();
+    slot.reset();
+    slot.emplace(b);
+    EXPECT_EQ(shown([&] { slot->draw(); }), "--RR");
+}
+
+// A world-space particle seen from the camera's start (from +z, the quad's back) shows.
+TEST_F(ParticleTest, WorldSpaceParticlesShowFromTheCamerasSide) {
+    camera.position = glm::vec3(0, 0, 1);
+    camera.fov = 90; // a unit at z = 0 is 400 pixels
+    ParticleQuark p;
+    p.setVec4(0, glm::vec4(1, 1, 0, 1));
+    p.addInstance(glm::vec3(-0.5f, 0.25f, 0), glm::vec3(0.1f, 0.1f, 1), glm::vec3(0));
+    p.draw();
+    EXPECT_EQ(pixelAt(200, 300), glm::ivec3(255, 255, 0)); // up and to the left of the centre
+    EXPECT_EQ(pixelAt(600, 300), glm::ivec3(0));
+    EXPECT_EQ(pixelAt(200, 500), glm::ivec3(0));
 }

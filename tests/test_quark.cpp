@@ -180,33 +180,49 @@ TEST_F(QuarkTest, ApplyStateOfFreshQuark) {
     resetDrawState();
 }
 
-TEST_F(QuarkTest, CaptureStateKeepsIndexCount) {
-    Quark q;
-    q.setVAO(quadVAO, 17);
-    q.setInt(0, 55);
-    currentVAO = 77;
-    currentMultTexture = 1;
-    currentAddTexture = 2;
-    currentDistanceTexture = 3;
-    currentShader = 5;
-    currentDrawMode = 1;
-    currentColMult = glm::vec4(0.25f);
-    currentColAdd = glm::vec4(0.75f);
-    currentGlyphClip = 0.6f;
-    currentSoftEdge = 0.7f;
-    currentUiMode = true;
-    currentAlphaTest = false;
-    q.captureState();
-    resetDrawState();
-    EXPECT_EQ(q.ints, (std::vector<unsigned int>{55, 1, 2, 3, 77, 5, 1}));
-    EXPECT_EQ(q.getIndexCount(), 17);
-    EXPECT_EQ(q.getVec4(1), glm::vec4(0.25f));
-    EXPECT_EQ(q.getVec4(2), glm::vec4(0.75f));
-    EXPECT_EQ(q.getFloat(0), 0.6f);
-    EXPECT_EQ(q.getFloat(1), 0.7f);
-    EXPECT_TRUE(q.getBool(0));
-    EXPECT_FALSE(q.getBool(1));
-    EXPECT_EQ(q.getVec4(0), glm::vec4(1)); // the draw colour is not part of the state
+// captureState copies the draw state into the slots it mirrors and leaves the rest alone:
+// the index count, the texture and colour arguments, the billboard flag (whichever way it
+// and the global differ), the texture-coordinate transform, the text and the placement.
+TEST_F(QuarkTest, CaptureStateKeepsWhatIsNotDrawState) {
+    for (bool slot2 : {true, false}) {
+        Quark q(glm::vec3(1, 2, 3), 4.0f, glm::vec3(5), glm::vec3(0.5f));
+        q.setVAO(quadVAO, 17);
+        q.setInt(0, 55);
+        q.setBool(2, slot2);
+        q.setMat4(0, identity * 2.0f);
+        q.setString(0, "text");
+        billboard = !slot2;
+        currentVAO = 77;
+        currentMultTexture = 1;
+        currentAddTexture = 2;
+        currentDistanceTexture = 3;
+        currentShader = 5;
+        currentDrawMode = 1;
+        currentColMult = glm::vec4(0.25f);
+        currentColAdd = glm::vec4(0.75f);
+        currentGlyphClip = 0.6f;
+        currentSoftEdge = 0.7f;
+        currentUiMode = true;
+        currentAlphaTest = false;
+        currentUvTransform = identity * 3.0f;
+        q.captureState();
+        billboard = false;
+        resetDrawState();
+        EXPECT_EQ(q.ints, (std::vector<unsigned int>{55, 1, 2, 3, 77, 5, 1}));
+        EXPECT_EQ(q.getIndexCount(), 17);
+        EXPECT_EQ(q.getVec4(1), glm::vec4(0.25f));
+        EXPECT_EQ(q.getVec4(2), glm::vec4(0.75f));
+        EXPECT_EQ(q.getFloat(0), 0.6f);
+        EXPECT_EQ(q.getFloat(1), 0.7f);
+        EXPECT_EQ(q.bools, (std::vector<bool>{true, false, slot2})) << "billboard slot " << slot2;
+        EXPECT_EQ(q.getVec4(0), glm::vec4(1)); // the draw colour is not part of the state
+        EXPECT_EQ(q.mat4s, std::vector<glm::mat4>{identity * 2.0f});
+        EXPECT_EQ(q.strings, std::vector<std::string>{"text"});
+        EXPECT_EQ(q.position, glm::vec3(1, 2, 3));
+        EXPECT_EQ(q.scale, glm::vec3(5));
+        EXPECT_EQ(q.rotation, glm::vec3(0.5f));
+        EXPECT_EQ(q.layer, 4.0f);
+    }
 }
 
 // The base draw paints the quad, then its text, in the draw colour where the placement puts

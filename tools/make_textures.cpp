@@ -68,15 +68,17 @@ static bool writeDalmorixRect(const std::string& path, int size) {
     return stbi_write_png(path.c_str(), size, size, 4, px.data(), size * 4) != 0;
 }
 
-// A distance-field circle filling the square: red, green and blue hold 1 at the centre,
-// 0.5 on the circle's edge and fall linearly with the distance beyond it; alpha is opaque.
+// A distance-field circle: red, green and blue hold 1 at the centre, 0.5 on the rim and fall
+// linearly with the distance beyond it; alpha is opaque. The rim lies at 3/4 of the way to
+// the side, so the soft edge drawn around it (0.5 +- 0.1 by default, out to 1.2 rim radii)
+// ends inside the square with a margin.
 static bool writeCircleDist(const std::string& path, int size) {
     std::vector<unsigned char> px((size_t)size * size * 4, 255);
-    float r = size / 2.0f;
+    float half = size / 2.0f, rim = 0.75f * half;
     for (int y = 0; y < size; y++)
         for (int x = 0; x < size; x++) {
-            float dx = (x + 0.5f - r) / r, dy = (y + 0.5f - r) / r;
-            float v = std::fmax(0.0f, 1.0f - 0.5f * std::sqrt(dx * dx + dy * dy));
+            float dx = x + 0.5f - half, dy = y + 0.5f - half;
+            float v = std::fmax(0.0f, 1.0f - 0.5f * std::sqrt(dx * dx + dy * dy) / rim);
             unsigned char* p = &px[((size_t)y * size + x) * 4];
             p[0] = p[1] = p[2] = (unsigned char)std::lround(255 * v);
         }

@@ -33,6 +33,7 @@ in vec2 local;
 uniform bool ui;
 uniform vec4 colMult;
 uniform vec4 colAdd;
+uniform float slices;             // this chart's slice count; later entries are another's
 uniform float values[MAX_SLICES]; // cumulative fractions, the last near 1
 uniform vec3 colors[MAX_SLICES];
 
@@ -49,9 +50,10 @@ void main() {
     if (coverage <= 0.0) discard;
     float t = atan(p.x, p.y) / TAU;
     if (t < 0.0) t += 1.0;
-    // The first slice whose end lies past t.
+    // The first of this chart's slices whose end lies past t.
+    int count = int(clamp(slices, 0.0, float(MAX_SLICES)));
     int slice = -1;
-    for (int i = 0; i < MAX_SLICES; i++) {
+    for (int i = 0; i < count; i++) {
         if (t < values[i]) {
             slice = i;
             break;

@@ -1,7 +1,9 @@
-// GraphQuark: slice fractions and colours into the uniform override maps, and one draw of
-// the quark's mesh with the pie program.
+// GraphQuark: slice fractions, colours and their count into the uniform override maps, and
+// one draw of the quark's mesh with the pie program.
 #include "graphquark.h"
 #include "vornak.h"
+#include <cstdlib>
+#include <iterator>
 
 GraphQuark::GraphQuark(int hidden) : Quark(glm::vec3(0.0f), 0.0f, glm::vec3(1.0f), glm::vec3(0.0f)), hidden(hidden) {
     if (isInitialized()) shader = loadShader("res/shaders/PIEGraph.shader", true);
@@ -16,13 +18,15 @@ float GraphQuark::sumValues() {
 
 void GraphQuark::update() {}
 
-// The program keeps uniform values from earlier draws: the fractions past this chart's
-// slices go to 0, which no turn lies below, so no slice of an earlier, longer chart shows.
-static void clearSlicesFrom(GLuint program, size_t first) {
-    if (program == 0) return;
-    glUseProgram(program);
-    for (size_t i = first; i < maxPieSlices; i++)
-        setUniformFloat(program, ("values[" + std::to_string(i) + "]").c_str(), 0.0f);
+// Drops the entries "prefix" + k + "]" with k at least `from`: an earlier chart's slices,
+// which would otherwise still reach this chart's draw.
+template <typename T>
+static void eraseSlicesFrom(std::map<std::string, T>& uniforms, const std::string& prefix, size_t from) {
+    auto it = uniforms.lower_bound(prefix);
+    while (it != uniforms.end() && it->first.compare(0, prefix.size(), prefix) == 0) {
+        const size_t k = std::strtoul(it->first.c_str() + prefix.size(), nullptr, 10);
+        it = k >= from ? uniforms.erase(it) : std::next(it);
+    }
 }
 
 void GraphQuark::draw() {
@@ -30,7 +34,8 @@ void GraphQuark::draw() {
     setInt(5, shader);
     applyState();
     const float sum = sumValues();
-    currentTextureUniforms["slices"] = (unsigned int)values.size();
+    // The program reads only the first "slices" entries.
+    currentFloatUniforms["slices"] = (float)values.size();
     float cumulative = 0.0f;
     for (size_t i = 0; i < values.size(); i++) {
         const std::string index = std::to_string(i) + "]";
@@ -40,8 +45,13 @@ void GraphQuark::draw() {
         // One colour per value; a slice past the end of colors is drawn black.
         currentVec3Uniforms["colors[" + index] = i < colors.size() ? colors[i] : glm::vec3(0.0f);
     }
-    clearSlicesFrom(shader, values.size());
+    eraseSlicesFrom(currentFloatUniforms, "values[", values.size());
+    eraseSlicesFrom(currentVec3Uniforms, "colors[", values.size());
     checkGLError(__FILE__, __LINE__);
+    // A world-space chart is seen from the camera's side, the quad's back: draw both sides.
+    const bool culling = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
+    if (culling) glDisable(GL_CULL_FACE);
     ::draw(0, glm::vec4(1.0f), 0.0f, 0);
+    if (culling) glEnable(GL_CULL_FACE);
     checkGLError(__FILE__, __LINE__);
 }

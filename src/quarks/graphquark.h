@@ -19,5 +19,5 @@ public:
     explicit GraphQuark(int hidden);
     float sumValues();     // sum of values in float, first to last; 0 when empty
     void update() override; // nothing
-    void draw() override;   // uniforms "slices", "values[i]", "colors[i]", then one draw at layer 0
+    void draw() override;   // float uniforms "slices", "values[i]", vec3 "colors[i]", then one draw at layer 0
 };

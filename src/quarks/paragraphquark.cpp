@@ -30,6 +30,7 @@ ParagraphQuark& ParagraphQuark::operator=(const ParagraphQuark& other) {
     Quark::operator=(other);
     lines = other.lines;
     texture = other.texture;
+    textureOwner = other.textureOwner;
     built = other.built;
     return *this;
 }
@@ -74,33 +75,38 @@ void ParagraphQuark::setString(unsigned int index, const std::string& value) {
 void ParagraphQuark::layout() {
     const float width = getFloat(2), fontSize = getFloat(3), indent = getFloat(4), spacing = getFloat(5);
     const std::string text = getString(0), font = getString(1);
-    // Every line starts with break index 0, as the text does: after a cut and after a
-    // newline it never points past the end of the new line.
     float x = indent;
     std::string line;
-    size_t breakAt = 0;
     lines.clear();
     for (char c : text) {
         const glm::vec2 size = measureText(line, font.c_str(), 0, 0);
         // A font without size gives 0 / 0: not a number, so no cut.
         if (fontSize / size.y * size.x + x >= width) {
-            lines.push_back(line.substr(0, breakAt));
-            line.erase(0, breakAt);
+            // Cut after the line's last blank; a line without one (a long word) goes whole,
+            // so the pieces of a long word fill their lines.
+            const size_t blank = line.find_last_of(' ');
+            const size_t cut = blank == std::string::npos ? line.size() : blank + 1;
+            lines.push_back(line.substr(0, cut));
+            line.erase(0, cut);
             x = 0;
-            breakAt = 0;
         }
         line += c;
         if (c == '\n') {
             lines.push_back(line);
             line.clear();
             x = indent;
-            breakAt = 0;
         }
-        if (breakAt == 0 || c == ' ') breakAt = line.size();
     }
     lines.push_back(line);
     const double height = (double)lines.size() * (1.5 * fontSize + spacing) + fontSize / 2.0;
     scale = glm::vec3(width, (float)height, 0.0f);
+}
+
+// Deletes a paragraph texture once no paragraph holds it.
+static void releaseTexture(const unsigned int* name) {
+    GLuint texture = *name;
+    deleteTexture(&texture);
+    delete name;
 }
 
 void ParagraphQuark::render() {
@@ -110,25 +116,36 @@ void ParagraphQuark::render() {
     const glm::vec4 color = getVec4(0);
     const int alignment = (int)getInt(7);
 
-    // The caller's target and viewport come back afterwards, so a draw that renders first
-    // still lands where the caller was drawing.
-    GLint before = 0, framebuffer = 0, viewport[4];
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &before);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    beginRenderToTexture(&texture, (int)width, (int)scale.y, GL_LINEAR, GL_RGBA);
+    // A size refused once is not tried again until a setter changes the paragraph.
+    built = true;
+    int w = 0, h = 0;
+    if (!widgetTargetSize("a paragraph", width, scale.y, &w, &h)) {
+        textureOwner.reset();
+        texture = 0;
+        return;
+    }
+    if (w == 0 || h == 0) return; // no target to draw into; the texture stays as it was
+
+    // The caller's GL targets and state come back afterwards, so a draw that renders first
+    // still lands where the caller was drawing; so does its parent (a page's scroll, say),
+    // which places the finished texture in draw: the lines are laid out in the texture's own
+    // pixels.
+    const SavedGlState outside = saveGlState();
+    const glm::mat4 parent = currentParent;
+    beginRenderToTexture(&texture, w, h, GL_LINEAR, GL_RGBA);
+    textureOwner = std::shared_ptr<const unsigned int>(new unsigned int(texture), releaseTexture);
+    GLint framebuffer = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
 
-    // The lines are laid out in the texture's own pixels; the caller's parent (a page's
-    // scroll, say) places the finished texture, in draw, and comes back afterwards.
-    const glm::mat4 parent = currentParent;
-    applyState();
-    currentParent = glm::mat4(1.0f);
     float x = indent;
-    currentDrawMode = 1;
-    currentUiMode = true;
-    currentAlphaTest = false;
-    currentShader = standardShader;
     for (size_t i = 0; i < lines.size(); i++) {
+        // Set for every line: with autoReset on, each drawText restores the defaults.
+        applyState();
+        currentParent = glm::mat4(1.0f);
+        currentDrawMode = 1;
+        currentUiMode = true;
+        currentAlphaTest = false;
+        currentShader = standardShader;
         const glm::vec2 size = measureText(lines[i], font.c_str(), 0, 0);
         const float lineWidth = fontSize / size.y * size.x;
         if (alignment == 1) x = lineWidth / 2 - width / 2 + x;
@@ -139,20 +156,16 @@ void ParagraphQuark::render() {
         drawText(lines[i], font.c_str(), 0, color, 0.0f, 6, 0.0f, 0.0f);
         x = lines[i].find('\n') != std::string::npos ? indent : 0.0f;
     }
-    built = true;
     currentParent = parent;
-    glBindFramebuffer(GL_FRAMEBUFFER, (GLuint)before);
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    // The texture keeps the picture; a framebuffer made for this render was its alone
-    // (with a zero size none was made, and the one bound is the caller's).
-    if (framebuffer != before) {
-        GLuint name = (GLuint)framebuffer;
-        glDeleteFramebuffers(1, &name);
-    }
+    restoreGlState(outside);
+    // The texture keeps the picture; the framebuffer was this render's alone.
+    GLuint name = (GLuint)framebuffer;
+    deleteFramebuffer(&name);
 }
 
 void ParagraphQuark::draw() {
     if (!built) render();
+    if (texture == 0) return; // nothing rendered: no size, or a size refused
     applyState();
     currentDrawMode = 0;
     currentTransform = rectModelMatrix(position.x, position.y - scale.y, getFloat(2), scale.y, rotation.x,

@@ -2,6 +2,7 @@
 // own and drawn as one screen-space rectangle until a setter changes it.
 #pragma once
 #include "quark.h"
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,10 @@
 class ParagraphQuark : public Quark {
 public:
     std::vector<std::string> lines; // made by layout; a line ended by a newline keeps its '\n'
-    unsigned int texture = 0;       // the lines rendered; shared by copies, never released
-    bool built = false;             // texture holds the current settings
+    unsigned int texture = 0;       // the lines rendered; shared by copies
+    bool built = false;             // texture holds the current settings (or they were refused)
+    // Holds `texture` for every paragraph sharing it; the last one to let go deletes it.
+    std::shared_ptr<const unsigned int> textureOwner;
 
     ParagraphQuark(glm::vec3 position, std::string text, float width, float fontSize, float indent,
                    std::string font);
@@ -34,5 +37,5 @@ public:
 
     void layout();         // greedy wrap into `lines`, and `scale`; leaves texture and built alone
     void render();         // layout, then every line into a new texture; sets built
-    void draw() override;  // renders when not built, then draws the texture as one rectangle
+    void draw() override;  // renders when not built, then draws the texture (if any) as one rectangle
 };

@@ -3,23 +3,28 @@
 #include "particlequark.h"
 #include "vornak.h"
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 GLuint particleInstanceBuffer = 0;
 size_t particleInstanceCount = 0;
+const ParticleQuark* particleInstanceHolder = nullptr;
 
 static const GLsizei matrixBytes = (GLsizei)sizeof(glm::mat4);
 
 // The whole list into the shared buffer, which keeps it bound.
-static void uploadInstances(const std::vector<glm::mat4>& list) {
+static void uploadInstances(const ParticleQuark* holder, const std::vector<glm::mat4>& list) {
     glBindBuffer(GL_ARRAY_BUFFER, particleInstanceBuffer);
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(list.size() * sizeof(glm::mat4)), list.data(), GL_STATIC_DRAW);
     particleInstanceCount = list.size();
+    particleInstanceHolder = holder;
 }
 
 bool compareFarFirst(glm::mat4 a, glm::mat4 b) {
     const float da = glm::distance(glm::vec3(a[3]), camera.position);
     const float db = glm::distance(glm::vec3(b[3]), camera.position);
+    // A strict weak order, as sorting needs: NaN after every number, equal to another NaN.
+    if (std::isnan(da) || std::isnan(db)) return !std::isnan(da);
     return da > db;
 }
 
@@ -31,11 +36,22 @@ ParticleQuark::ParticleQuark() : Quark(glm::vec3(0.0f), 0.0f, glm::vec3(1.0f), g
     Quark::setBool(0, false);
 }
 
+ParticleQuark& ParticleQuark::operator=(const ParticleQuark& other) {
+    Quark::operator=(other);
+    instances = other.instances;
+    if (particleInstanceHolder == this) particleInstanceHolder = nullptr;
+    return *this;
+}
+
+ParticleQuark::~ParticleQuark() {
+    if (particleInstanceHolder == this) particleInstanceHolder = nullptr;
+}
+
 void ParticleQuark::addInstance(glm::mat4 model) {
     instances.push_back(model);
     const GLuint vao = getInt(4);
     if (particleInstanceBuffer == 0) glGenBuffers(1, &particleInstanceBuffer);
-    uploadInstances(instances);
+    uploadInstances(this, instances);
     glBindVertexArray(vao);
     // One matrix column per location, one matrix per instance.
     for (GLuint location = 3; location <= 6; location++) {
@@ -54,15 +70,23 @@ void ParticleQuark::addInstance(glm::vec3 position, glm::vec3 scale, glm::vec3 r
 
 void ParticleQuark::draw() {
     if (instances.empty()) return;
-    if (!getBool(0)) {
-        std::sort(instances.begin(), instances.end(), compareFarFirst);
-        uploadInstances(instances);
+    const bool ui = getBool(0);
+    if (!ui) std::sort(instances.begin(), instances.end(), compareFarFirst);
+    // Ui mode keeps its list where it is unless another quark's replaced it since.
+    if (!ui || particleInstanceHolder != this || particleInstanceCount != instances.size()) {
+        uploadInstances(this, instances);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
     applyState();
-    // In ui mode the buffer may hold a shorter list (another quark's, uploaded last): draw
-    // no more instances than it holds.
-    const size_t count = std::min(instances.size(), particleInstanceCount);
-    drawInstanced(std::vector<glm::mat4>(instances.begin(), instances.begin() + (ptrdiff_t)count), getInt(0),
-                  getVec4(0), layer, getIndexCount());
+    // Both sides are drawn: world-space particles are seen from the camera's side, the
+    // quad's back. An instance paints over the earlier ones at its depth: in ui mode they
+    // all lie at one depth, where the soft rim of one would otherwise cut into the next.
+    const bool culling = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
+    GLint depthFunc = GL_LESS;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    glDisable(GL_CULL_FACE);
+    glDepthFunc(GL_LEQUAL);
+    drawInstanced(instances, getInt(0), getVec4(0), layer, getIndexCount());
+    glDepthFunc((GLenum)depthFunc);
+    if (culling) glEnable(GL_CULL_FACE);
 }

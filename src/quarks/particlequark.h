@@ -5,11 +5,17 @@
 #include "quark.h"
 #include <vector>
 
-// ---- shared by every particle quark ----
-extern GLuint particleInstanceBuffer; // array buffer of the list uploaded last; made by the first addInstance
-extern size_t particleInstanceCount;  // matrices that buffer holds; no draw asks for more
+class ParticleQuark;
 
-// True when a's translation is strictly farther from the camera than b's.
+// ---- shared by every particle quark ----
+// The array buffer of the list uploaded last (made by the first addInstance), how many
+// matrices it holds and whose list they are (null once that quark is gone or reassigned).
+extern GLuint particleInstanceBuffer;
+extern size_t particleInstanceCount;
+extern const ParticleQuark* particleInstanceHolder;
+
+// True when a's translation is strictly farther from the camera than b's. A distance that
+// is not a number counts as nearer than every other, so a sort puts those instances last.
 bool compareFarFirst(glm::mat4 a, glm::mat4 b);
 
 class ParticleQuark : public Quark {
@@ -17,8 +23,13 @@ public:
     std::vector<glm::mat4> instances; // model matrix of every instance; only grows
 
     ParticleQuark(); // instancing program, glyph mode, "res/textures/circleDist.png" (once the framework is up)
+    ParticleQuark(const ParticleQuark&) = default;
+    ParticleQuark& operator=(const ParticleQuark& other); // the buffer no longer holds this quark's list
+    ~ParticleQuark();                                     // forgets itself as the buffer's holder
 
     void addInstance(glm::mat4 model); // appends, re-uploads the list, attaches it at locations 3 to 6
     void addInstance(glm::vec3 position, glm::vec3 scale, glm::vec3 rotation);
-    void draw() override; // sorts far-first and re-uploads (not in ui mode), then one instanced draw
+    // World space: sorts far-first and re-uploads. Ui mode: keeps the order and re-uploads
+    // only when the buffer holds another list. Then one instanced draw of this quark's own.
+    void draw() override;
 };

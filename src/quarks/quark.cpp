@@ -55,13 +55,23 @@ void restoreGlState(const SavedGlState& s) {
     glClearColor(s.clearColor[0], s.clearColor[1], s.clearColor[2], s.clearColor[3]);
 }
 
+// Without a current context (a widget outliving the window, destroyed at exit) there is
+// nothing to delete in; the window library's complaint about being asked after shutdown is
+// kept quiet.
+static bool contextCurrent() {
+    GLFWerrorfun report = glfwSetErrorCallback(nullptr);
+    const bool current = glfwGetCurrentContext() != nullptr;
+    glfwSetErrorCallback(report);
+    return current;
+}
+
 void deleteTexture(GLuint* texture) {
-    if (*texture != 0 && glfwGetCurrentContext()) glDeleteTextures(1, texture);
+    if (*texture != 0 && contextCurrent()) glDeleteTextures(1, texture);
     *texture = 0;
 }
 
 void deleteFramebuffer(GLuint* framebuffer) {
-    if (*framebuffer != 0 && glfwGetCurrentContext()) glDeleteFramebuffers(1, framebuffer);
+    if (*framebuffer != 0 && contextCurrent()) glDeleteFramebuffers(1, framebuffer);
     *framebuffer = 0;
 }
 

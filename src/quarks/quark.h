@@ -38,7 +38,7 @@ SavedGlState saveGlState();
 void restoreGlState(const SavedGlState& saved);
 
 // Deletes a widget's own texture or framebuffer, unless no GL context is current any more
-// (a widget destroyed at exit); the name becomes 0.
+// (a widget destroyed at exit, quietly); the name becomes 0.
 void deleteTexture(GLuint* texture);
 void deleteFramebuffer(GLuint* framebuffer);
 
