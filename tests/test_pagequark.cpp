@@ -294,10 +294,14 @@ TEST_F(PageTest, ChildrenLookAsTheyDoDrawnDirectlyAndScrollTheSameWay) {
 
 TEST_F(PageTest, ContentShowsThroughTheRoundedPageOnly) {
     // At any layer: with depth testing on (as init leaves it) the content lies level with
-    // the page's own background and still shows over it.
+    // the page's own background and still shows over it; and when every draw resets the
+    // draw state.
     const glm::vec4 red(1, 0, 0, 1), blue(0, 0, 1, 1);
-    for (float layer : {0.0f, 3.0f, -2.0f}) {
+    struct Case { float layer; bool reset; };
+    for (const Case& c : {Case{0, false}, Case{3, false}, Case{-2, false}, Case{0, true}}) {
+        const float layer = c.layer;
         prepareWindow();
+        autoReset = c.reset;
         PageQuark page(pageCentre, pageHalf, layer);
         page.setFloat(2, 30); // rounded corners: the page's corner pixels are outside its shape
         page.setVec4(0, blue);
@@ -306,6 +310,7 @@ TEST_F(PageTest, ContentShowsThroughTheRoundedPageOnly) {
         page.addChild("1 fill", &fill);
         page.addChild("2 mark", &mark);
         page.draw();
+        autoReset = false;
         ASSERT_NE(page.pageTexture, 0u);
         struct Probe { const char* what; int x, y; glm::ivec3 colour; };
         const Probe probes[] = {
@@ -317,7 +322,8 @@ TEST_F(PageTest, ContentShowsThroughTheRoundedPageOnly) {
             {"left of the page", 90, 150, {0, 0, 0}},
             {"below the page", 200, 210, {0, 0, 0}},
         };
-        for (const Probe& p : probes) EXPECT_EQ(pixelAt(p.x, p.y), p.colour) << p.what << ", layer " << layer;
+        for (const Probe& p : probes)
+            EXPECT_EQ(pixelAt(p.x, p.y), p.colour) << p.what << ", layer " << layer << (c.reset ? ", autoReset" : "");
         EXPECT_EQ(fill.position, glm::vec3(100, 50, 0));
     }
 }
@@ -586,6 +592,8 @@ TEST_F(PageTest, APageThatChangesSizeRemakesItsTargets) {
     Quark fill = colouredQuad({150, 75, 0}, {150, 75, 1}, glm::vec4(1, 0, 0, 1)); // 300 by 150
     page.addChild("fill", &fill);
     page.draw();
+    page.scrollX = 100;
+    page.scrollY = 50; // scrolled to the end: the grown page has nothing to scroll
     const GLuint first[3] = {page.contentTexture, page.contentFramebuffer, page.pageTexture};
     struct Step { glm::vec3 centre, half; glm::ivec2 pixels; };
     const Step steps[] = {{{250, 175, 0}, {150, 75, 1}, {300, 150}}, {{150, 125, 0}, {50, 25, 1}, {100, 50}}};
@@ -602,6 +610,28 @@ TEST_F(PageTest, APageThatChangesSizeRemakesItsTargets) {
     }
     EXPECT_FALSE(glIsTexture(first[0]) && first[0] != page.contentTexture && first[0] != page.pageTexture);
     EXPECT_FALSE(glIsFramebuffer(first[1]) && first[1] != page.contentFramebuffer);
+}
+
+TEST_F(PageTest, TheMaskFollowsTheStyleAndTheRounding) {
+    PageQuark page(pageCentre, pageHalf);
+    Quark fill = colouredQuad({100, 50, 0}, {100, 50, 1}, glm::vec4(1, 0, 0, 1));
+    page.addChild("fill", &fill);
+    struct Step { const char* what; int style; float rounding; glm::ivec3 centre, corner; };
+    const Step steps[] = {
+        {"no background: nothing shows", 2, 0, {0, 0, 0}, {0, 0, 0}},
+        {"a background: the content shows to the corner", 0, 0, {255, 0, 0}, {255, 0, 0}},
+        {"rounded: the corner is cut", 0, 30, {255, 0, 0}, {0, 0, 0}},
+        {"textured and rounded", 1, 30, {255, 0, 0}, {0, 0, 0}},
+        {"sharp again", 1, 0, {255, 0, 0}, {255, 0, 0}},
+    };
+    for (const Step& s : steps) {
+        prepareWindow();
+        page.style = s.style;
+        page.setFloat(2, s.rounding);
+        page.draw();
+        EXPECT_EQ(pixelAt(200, 150), s.centre) << s.what;
+        EXPECT_EQ(pixelAt(103, 103), s.corner) << s.what;
+    }
 }
 
 // Live texture and framebuffer names among the first few thousand.

@@ -386,25 +386,31 @@ TEST_F(SliderTest, OnlyStylesTwoAndThreeDraw) {
 }
 
 TEST_F(SliderTest, PlainStylePaintsTrackAndHandleInTheirColours) {
-    SliderQuark s;
-    place(s, true);
-    s.handle.min.x = 90;
-    s.handle.max.x = 110;
-    s.setVec4(7, glm::vec4(0.5f, 0.6f, 0.7f, 1)); // track: times 0.9, minus 0.2
-    s.setVec4(3, glm::vec4(0.2f, 0.9f, 0.4f, 1)); // handle, normal state
-    s.draw();
-    GLint depthFunc = 0;
-    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
-    EXPECT_EQ(depthFunc, GL_LESS); // as the slider found it
-    const glm::ivec3 track(std::lround(255 * 0.25), std::lround(255 * 0.34), std::lround(255 * 0.43));
-    struct Probe { int x, y; glm::ivec3 colour; };
-    const Probe probes[] = {
-        {30, 50, track}, {170, 45, track}, {100, 50, {51, 230, 102}}, {95, 42, {51, 230, 102}},
-        {100, 30, {0, 0, 0}}, {210, 50, {0, 0, 0}},
-    };
-    for (const Probe& p : probes) {
-        glm::ivec3 got = pixelAt(p.x, p.y);
-        for (int i = 0; i < 3; i++) EXPECT_NEAR(got[i], p.colour[i], 2) << p.x << ", " << p.y << " channel " << i;
+    for (bool reset : {false, true}) { // also when every draw resets the draw state
+        prepareWindow();
+        SliderQuark s;
+        place(s, true);
+        s.handle.min.x = 90;
+        s.handle.max.x = 110;
+        s.setVec4(7, glm::vec4(0.5f, 0.6f, 0.7f, 1)); // track: times 0.9, minus 0.2
+        s.setVec4(3, glm::vec4(0.2f, 0.9f, 0.4f, 1)); // handle, normal state
+        autoReset = reset;
+        s.draw();
+        autoReset = false;
+        GLint depthFunc = 0;
+        glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+        EXPECT_EQ(depthFunc, GL_LESS); // as the slider found it
+        const glm::ivec3 track(std::lround(255 * 0.25), std::lround(255 * 0.34), std::lround(255 * 0.43));
+        struct Probe { int x, y; glm::ivec3 colour; };
+        const Probe probes[] = {
+            {30, 50, track}, {170, 45, track}, {100, 50, {51, 230, 102}}, {95, 42, {51, 230, 102}},
+            {100, 30, {0, 0, 0}}, {210, 50, {0, 0, 0}},
+        };
+        for (const Probe& p : probes) {
+            glm::ivec3 got = pixelAt(p.x, p.y);
+            for (int i = 0; i < 3; i++)
+                EXPECT_NEAR(got[i], p.colour[i], 2) << p.x << ", " << p.y << " channel " << i << (reset ? ", autoReset" : "");
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // A fixture for widget tests that draw: the window's framebuffer bound with its full
-// viewport, cleared to opaque black, depth testing and culling off, the mouse buttons
-// released and a fresh draw state (restored after).
+// viewport, cleared to opaque black with its depth, the GL state init leaves (depth
+// testing and culling on), the mouse buttons released and a fresh draw state (restored
+// after).
 #pragma once
 #include "harness.h"
 

@@ -1,5 +1,6 @@
-// The draw state's globals with their start values, and the reset that copies the
-// defaults back (once at start-up and at every frame end).
+// The draw state's globals with their start values, the reset that copies the defaults
+// back (once at start-up and at every frame end), and the copy of the current values that
+// a caller takes and puts back.
 #include "drawstate.h"
 
 // Built before main in this order; the matrices start as zero matrices, not identity,

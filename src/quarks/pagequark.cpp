@@ -119,6 +119,9 @@ static glm::ivec2 pixelSize(const PageQuark& page, bool report) {
     return {w, h};
 }
 
+// What the mask's picture depends on besides the size.
+static glm::vec4 lookOf(PageQuark& page) { return glm::vec4((float)page.style, page.getFloat(2), page.getFloat(3), 0); }
+
 static GLuint boundFramebuffer() {
     GLint bound = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
@@ -129,6 +132,8 @@ void PageQuark::createTarget() {
     const glm::ivec2 size = pixelSize(*this, targetSize != refusedTarget);
     freeTargets(*this);
     targetSize = size;
+    maskLook = lookOf(*this);
+    maskRotation = rotation;
     if (size.x < 1 || size.y < 1) return; // nothing to draw into; tried again at the next draw
     const SavedGlState outside = saveGlState();
 
@@ -140,7 +145,12 @@ void PageQuark::createTarget() {
     // only for this one draw.
     beginRenderToTexture(&pageTexture, size.x, size.y, GL_LINEAR, GL_RGBA);
     GLuint maskFramebuffer = boundFramebuffer();
-    currentParent = glm::mat4(1.0f); // the mask is in the page's own pixels, wherever the page sits
+    // The mask is in the page's own pixels, wherever the page sits; the draw state is set
+    // here in full, since the caller's draws may have reset it.
+    applyState();
+    currentParent = glm::mat4(1.0f);
+    currentUiMode = true;
+    currentDrawMode = 0;
     currentTransform = modelMatrix(scale, scale, rotation.x, rotation.y, rotation.z, glm::mat4(1.0f));
     drawBackground(*this, true);
     restoreGlState(outside);
@@ -154,7 +164,9 @@ void PageQuark::draw() {
     glDepthFunc(GL_LEQUAL);
     applyState();
     drawBackground(*this, false);
-    if (pageTexture == 0 || pixelSize(*this, false) != targetSize) createTarget();
+    const bool resized = pageTexture != 0 && pixelSize(*this, false) != targetSize;
+    if (pageTexture == 0 || resized || lookOf(*this) != maskLook || rotation != maskRotation) createTarget();
+    if (resized) clampScroll(*this); // a page grown since the last wheel turn may have less to scroll
 
     if (pageTexture != 0) { // a page under a pixel, or refused, has no content to show
         glBindFramebuffer(GL_FRAMEBUFFER, contentFramebuffer);

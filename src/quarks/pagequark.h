@@ -25,6 +25,8 @@ public:
     GLuint pageTexture = 0;        // the background pre-rendered as the content's mask
     std::map<std::string, Quark*> children; // drawn in key order; not owned
     glm::ivec2 targetSize{0, 0};   // pixel size of the three targets; made anew when the page's changes
+    glm::vec4 maskLook{0.0f};      // style, rounding, bevel the mask was drawn with; a change remakes it
+    glm::vec3 maskRotation{0.0f};  // rotation the mask was drawn with; likewise
 
     // A screen-space page (bool slot 0 on) centred at position with half size scale.
     PageQuark(glm::vec3 position = glm::vec3(0.0f), glm::vec3 scale = glm::vec3(1.0f), float layer = 0.0f);
@@ -40,6 +42,6 @@ public:
     // Background, children off-screen, content through the mask; the draw state and the GL
     // targets are given back as they were.
     void draw() override;
-    void createTarget();        // the content target and the background mask, the page's size
+    void createTarget();        // the content target and the background mask, the page's size and look
     void computeContentSize();  // contentW and contentH from the children, a line per child
 };

@@ -173,6 +173,6 @@ void ParagraphQuark::draw() {
     currentUiMode = true;
     // The texture is stored like any image, top line at v = 1; screen space puts v = 1 at the
     // bottom edge, so v is turned round to show the text upright.
-    currentUvTransform = currentUvTransform * glm::mat4(1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1);
+    currentUvTransform = currentUvTransform * flipV;
     ::draw(texture, glm::vec4(0.0f), layer, 6);
 }

@@ -1,6 +1,7 @@
 // The Quark base class: slot storage with grow-on-set and default-on-get, the copy of the
-// slots into the draw state, and the base draw (shape, then text). The mesh operations
-// live in quarkmesh.cpp.
+// slots into the draw state, and the base draw (shape, then text); and the widgets' shared
+// helpers: the target-size check, the GL state saved and given back, the quiet delete. The
+// mesh operations live in quarkmesh.cpp.
 #include "quark.h"
 #include "vornak.h"
 #include <cstdint>

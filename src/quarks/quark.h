@@ -1,20 +1,15 @@
 // Quark: the drawable widget base class. A quark carries its placement, an element count
 // and six typed lists of numbered state slots that applyState copies into the global draw
-// state before the framework's draw calls run.
+// state before the framework's draw calls run. Beside it, the helpers every widget shares
+// for drawing off-screen and giving back the GL state it changed.
 #pragma once
 #include "gl.h"
 #include <glm/glm.hpp>
 #include <string>
 #include <vector>
 
-// Slot layout shared by every widget (subclasses add their own slots past these):
-//   int 0 main texture, 1 colour-multiply texture, 2 colour-add texture, 3 distance texture,
-//       4 vertex array (only through setVAO), 5 program, 6 draw mode (1 glyph)
-//   float 0 glyph clip, 1 soft edge
-//   bool 0 ui mode, 1 alpha test, 2 billboard
-//   vec4 0 draw colour, 1 colour multiplier, 2 colour offset
-//   mat4 0 texture-coordinate transform
-//   string 0 text, 1 font name
+// ---- widget off-screen targets and what a widget's draw gives back ----
+
 // Largest side, in pixels, of a texture a widget renders into (256 MiB of RGBA at most).
 const int maxWidgetTargetSide = 8192;
 
@@ -42,6 +37,16 @@ void restoreGlState(const SavedGlState& saved);
 void deleteTexture(GLuint* texture);
 void deleteFramebuffer(GLuint* framebuffer);
 
+// ---- the base class ----
+
+// Slot layout shared by every widget (subclasses add their own slots past these):
+//   int 0 main texture, 1 colour-multiply texture, 2 colour-add texture, 3 distance texture,
+//       4 vertex array (only through setVAO), 5 program, 6 draw mode (1 glyph)
+//   float 0 glyph clip, 1 soft edge
+//   bool 0 ui mode, 1 alpha test, 2 billboard
+//   vec4 0 draw colour, 1 colour multiplier, 2 colour offset
+//   mat4 0 texture-coordinate transform
+//   string 0 text, 1 font name
 class Quark {
 public:
     glm::vec3 position = glm::vec3(0.0f); // translation

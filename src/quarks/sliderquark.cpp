@@ -105,6 +105,9 @@ void SliderQuark::draw() {
         currentColMult = textured ? glm::vec4(1.8f, 1.8f, 1.8f, 1) : glm::vec4(0.9f, 0.9f, 0.9f, 1);
         ::draw(texture, getVec4(7), layer, 6);
 
+        // The handle's own state, whole: with autoReset on the track's draw reset it.
+        applyState();
+        currentShader = buttonShader;
         float w = handle.max.x - handle.min.x, h = handle.max.y - handle.min.y;
         currentTransform = rectModelMatrix(handle.min.x, handle.min.y, w, h, 0, 0, 0, glm::mat4(1.0f));
         currentVec4Uniforms["bounds"] = glm::vec4(w, h, 0, 1);
