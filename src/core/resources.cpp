@@ -138,6 +138,30 @@ void setFloatAttributeByteOffset(GLuint index, GLint size, GLsizei stride, GLsiz
 // ".png" anywhere in the path means RGBA; anything else is decoded as RGB.
 static int channelsFor(const char* path) { return std::strstr(path, ".png") ? 4 : 3; }
 
+std::string imageSizeProblem(int width, int height) {
+    if ((long long)width * height <= maxImagePixels) return "";
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
+           std::to_string(maxImagePixels) + " an image may have";
+}
+
+// stbi_load under the size bound: the header's size is checked first, and the decoded one
+// again for a header the check could not read. nullptr for a file refused (problem says
+// why) or undecodable (problem empty).
+static unsigned char* loadBounded(const char* path, int channels, int& width, int& height, std::string& problem) {
+    int fileChannels = 0;
+    problem.clear();
+    if (stbi_info(path, &width, &height, &fileChannels)) problem = imageSizeProblem(width, height);
+    if (!problem.empty()) return nullptr;
+    unsigned char* pixels = stbi_load(path, &width, &height, &fileChannels, channels);
+    if (pixels) problem = imageSizeProblem(width, height);
+    if (problem.empty()) return pixels;
+    stbi_image_free(pixels);
+    return nullptr;
+}
+
+// ": " and the problem, or nothing when there is none.
+static std::string because(const std::string& problem) { return problem.empty() ? "" : ": " + problem; }
+
 // Rows of a 3-channel image need not be 4-byte multiples, so upload byte-aligned and put
 // back whatever alignment was in force.
 static void uploadImage(GLenum target, int channels, int width, int height, const unsigned char* pixels) {
@@ -164,14 +188,15 @@ GLuint loadTexture(const char* path, GLint filter, GLint wrap, bool cache) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 
     int channels = channelsFor(path);
-    int width = 0, height = 0, fileChannels = 0;
+    int width = 0, height = 0;
+    std::string problem;
     stbi_set_flip_vertically_on_load(1);
-    unsigned char* pixels = stbi_load(path, &width, &height, &fileChannels, channels);
+    unsigned char* pixels = loadBounded(path, channels, width, height, problem);
     if (pixels) {
         uploadImage(GL_TEXTURE_2D, channels, width, height, pixels);
         glGenerateMipmap(GL_TEXTURE_2D);
     } else {
-        std::cout << "Failed to load texture " << path << std::endl;
+        std::cout << "Failed to load texture " << path << because(problem) << std::endl;
     }
     stbi_image_free(pixels);
     std::cout << "Loaded texture " << path << " " << texture << std::endl;
@@ -192,13 +217,14 @@ GLuint loadCubemap(std::vector<std::string> faces, bool cache) {
     glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
     for (unsigned i = 0; i < 6; i++) {
         int channels = channelsFor(faces[i].c_str());
-        int width = 0, height = 0, fileChannels = 0;
-        unsigned char* pixels = stbi_load(faces[i].c_str(), &width, &height, &fileChannels, channels);
+        int width = 0, height = 0;
+        std::string problem;
+        unsigned char* pixels = loadBounded(faces[i].c_str(), channels, width, height, problem);
         if (pixels) {
             uploadImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, channels, width, height, pixels);
             stbi_image_free(pixels);
         } else {
-            std::cout << "Cubemap texture failed to load at path: " << faces[i] << std::endl;
+            std::cout << "Cubemap texture failed to load at path: " << faces[i] << because(problem) << std::endl;
         }
     }
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -213,8 +239,9 @@ GLuint loadCubemap(std::vector<std::string> faces, bool cache) {
 
 std::vector<glm::vec4> loadImagePixels(const char* path) {
     int channels = channelsFor(path);
-    int width = 0, height = 0, fileChannels = 0;
-    unsigned char* pixels = stbi_load(path, &width, &height, &fileChannels, channels);
+    int width = 0, height = 0;
+    std::string problem;
+    unsigned char* pixels = loadBounded(path, channels, width, height, problem);
     std::vector<glm::vec4> colors;
     if (!pixels) return colors;
     size_t count = (size_t)width * (size_t)height;

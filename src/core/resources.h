@@ -32,6 +32,15 @@ void setFloatAttribute(GLuint index, GLint size, GLsizei stride, GLsizei offset)
 void setFloatAttributeByteOffset(GLuint index, GLint size, GLsizei stride, GLsizei offsetBytes);
 
 // ---- textures and targets ----
+// The largest picture any image load decodes: 16,777,216 pixels (4096 x 4096). Its size is
+// read from the file's header before the decoder allocates for it, so a small file that
+// declares a huge picture costs nothing; a bigger one is refused like an undecodable one.
+// At the bound a decode takes 64 MiB and an Image 256 MiB of float pixels.
+constexpr long long maxImagePixels = 4096LL * 4096;
+// Why a width x height picture is refused, as "<w> x <h> pixels, more than the 16777216 an
+// image may have"; "" when it is within the bound.
+std::string imageSizeProblem(int width, int height);
+
 GLuint loadTexture(const char* path, GLint filter, GLint wrap, bool cache);
 GLuint loadCubemap(std::vector<std::string> faces, bool cache);
 glm::ivec2 getTextureSize(GLuint texture, GLenum target);
