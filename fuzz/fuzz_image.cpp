@@ -12,6 +12,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(rect, data + 1, sizeof rect);
     const unsigned char* file = data + 17;
     size_t fileSize = size - 17;
+    // Millions of pixels within the bound only measure the allocator and slow the run many
+    // times over; beyond the bound they go on, to be refused unread. The header is read only
+    // once the JPEG tables are known to fit, as decodeImage does.
+    size_t at = 0;
+    int w = 0, h = 0, c = 0;
+    if (jpegTablesProblem([&] { return at < fileSize ? (int)file[at++] : -1; }).empty() &&
+        stbi_info_from_memory(file, (int)fileSize, &w, &h, &c) && (long long)w * h > (1 << 20) &&
+        (long long)w * h <= maxImagePixels)
+        return 0;
     stbi_set_flip_vertically_on_load(data[0] & 1);
     int width = 0, height = 0, channels = 0;
     std::vector<glm::vec4> pixels;

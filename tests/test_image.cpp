@@ -145,8 +145,21 @@ static long peakMiB() {
 TEST(DecodeImage, ConvertsBytesToFloatsWithTheRequestedComponents) {
     std::vector<unsigned char> rgba = fileBytes(writePng("rb.png", 2, 1, 4, redAndHalfBlue));
     std::vector<unsigned char> rgb = fileBytes(writePng("rgb.png", 2, 1, 3, {255, 0, 0, 0, 51, 255}));
+    std::vector<unsigned char> grey = fileBytes(writePng("grey.png", 2, 1, 1, {255, 51}));
+    std::vector<unsigned char> greyAlpha = fileBytes(writePng("ga.png", 2, 1, 2, {255, 128, 51, 255}));
+    // 16 bits a channel, both bytes alike: the decoder keeps one of them (which one depends
+    // on its version).
+    const std::string pgm16 = std::string("P5 2 1 65535 ") + std::string("\xFF\xFF\x80\x80", 4);
+    const std::string ppm16 = std::string("P6 2 1 65535 ") + std::string("\xFF\xFF\x00\x00\x80\x80\x00\x00\x33\x33\xFF\xFF", 12);
+    std::vector<unsigned char> grey16(pgm16.begin(), pgm16.end()), rgb16(ppm16.begin(), ppm16.end());
+    const float half = 128 / 255.0f, fifth = 51 / 255.0f;
     struct Case { const char* what; const std::vector<unsigned char>* file; int requested, channels; std::vector<glm::vec4> pixels; };
     const Case cases[] = {
+        {"grey file, 4 components: grey in red, green and blue", &grey, 4, 1, {glm::vec4(1), glm::vec4(fifth, fifth, fifth, 1)}},
+        {"grey and alpha file, 4 components", &greyAlpha, 4, 2, {glm::vec4(1, 1, 1, half), glm::vec4(fifth, fifth, fifth, 1)}},
+        {"grey and alpha file, 3 components: the alpha is 1", &greyAlpha, 3, 2, {glm::vec4(1), glm::vec4(fifth, fifth, fifth, 1)}},
+        {"16-bit grey PNM, 4 components", &grey16, 4, 1, {glm::vec4(1), glm::vec4(half, half, half, 1)}},
+        {"16-bit RGB PNM, 4 components", &rgb16, 4, 3, {glm::vec4(1, 0, half, 1), glm::vec4(0, fifth, 1, 1)}},
         {"RGBA file, 4 components", &rgba, 4, 4, {R, B}},
         {"RGBA file, 3 components: the alpha is 1", &rgba, 3, 4, {R, glm::vec4(0, 0, 1, 1)}},
         {"RGB file, 4 components: the decoder fills alpha 255", &rgb, 4, 3, {R, glm::vec4(0, 0.2f, 1, 1)}},
@@ -173,6 +186,7 @@ TEST(DecodeImage, UndecodableBytesGiveNothing) {
         {"no bytes", {}},
         {"not an image", {'h', 'e', 'l', 'l', 'o'}},
         {"a PNG cut after its signature", std::vector<unsigned char>(png.begin(), png.begin() + 12)},
+        {"a picture of no pixels, which the decoder takes", {'P', '6', ' ', '0', ' ', '2', ' ', '2', '5', '5', ' '}},
     };
     for (const Case& c : cases) {
         int w = 5, h = 5, channels = 5;
@@ -225,6 +239,60 @@ TEST(DecodeImage, APictureBeyondTheBoundIsRefusedBeforeItsPixels) {
         EXPECT_TRUE(pixels.empty()) << c.problem;
     }
     EXPECT_LT(peakMiB() - before, 64) << "no pixel of a refused picture was decoded";
+}
+
+// A JPEG from the encoder, and a Huffman table segment listing `codes` codes (all 0).
+static std::vector<unsigned char> smallJpeg() {
+    std::vector<unsigned char> rgb(4 * 4 * 3, 90), out;
+    stbi_write_jpg_to_func([](void* to, void* data, int n) {
+        auto* bytes = static_cast<std::vector<unsigned char>*>(to);
+        bytes->insert(bytes->end(), (unsigned char*)data, (unsigned char*)data + n);
+    }, &out, 4, 4, 3, rgb.data(), 90);
+    return out;
+}
+static std::vector<unsigned char> huffmanTable(int codes) {
+    const int length = 2 + 17 + codes;
+    std::vector<unsigned char> dht = {0xFF, 0xC4, (unsigned char)(length >> 8), (unsigned char)length, 0x10};
+    for (int i = 0; i < 16; i++) dht.push_back((unsigned char)(i == 15 ? std::min(codes, 255) : i == 14 ? std::max(codes - 255, 0) : 0));
+    dht.insert(dht.end(), (size_t)codes, 0);
+    return dht;
+}
+static std::vector<unsigned char> spliced(std::vector<unsigned char> file, size_t at, const std::vector<unsigned char>& part) {
+    file.insert(file.begin() + (long)at, part.begin(), part.end());
+    return file;
+}
+
+TEST(DecodeImage, AJpegTableOfMoreThan256CodesIsRefusedUnread) {
+    const std::vector<unsigned char> jpeg = smallJpeg(), many = huffmanTable(257);
+    const std::string why = "a JPEG Huffman table lists more than 256 codes";
+    ASSERT_EQ(std::vector<unsigned char>(jpeg.end() - 2, jpeg.end()), (std::vector<unsigned char>{0xFF, 0xD9}));
+    struct Case { const char* what; std::vector<unsigned char> file; std::string problem; };
+    const Case cases[] = {
+        {"the encoder's own file", jpeg, ""},
+        {"257 codes before the frame", spliced(jpeg, 2, many), why},
+        {"256 codes", spliced(jpeg, 2, huffmanTable(256)), ""},
+        {"257 codes after the scan data", spliced(jpeg, jpeg.size() - 2, many), why},
+        {"257 codes past the end of the image, where the decoder never reads", spliced(jpeg, jpeg.size(), many), ""},
+        {"fill bytes before the start of the image", spliced(spliced(jpeg, 2, many), 0, {0xFF, 0xFF}), why},
+        {"the table's bytes in a file that is no JPEG", spliced({'P', '6', ' '}, 3, many), ""},
+    };
+    for (const Case& c : cases) {
+        size_t at = 0;
+        EXPECT_EQ(jpegTablesProblem([&] { return at < c.file.size() ? (int)c.file[at++] : -1; }), c.problem) << c.what;
+        if (c.problem.empty()) continue;
+        int w = 5, h = 5, channels = 5;
+        std::vector<glm::vec4> pixels(3);
+        std::string problem;
+        EXPECT_FALSE(decodeImage(c.file.data(), c.file.size(), 4, w, h, channels, pixels, problem)) << c.what;
+        EXPECT_EQ(problem, c.problem) << c.what;
+        EXPECT_EQ(w + h + channels, 0) << c.what;
+        EXPECT_TRUE(pixels.empty()) << c.what;
+    }
+    int w = 0, h = 0, channels = 0;
+    std::vector<glm::vec4> pixels;
+    std::string problem;
+    EXPECT_TRUE(decodeImage(jpeg.data(), jpeg.size(), 3, w, h, channels, pixels, problem)) << "a sound JPEG decodes";
+    EXPECT_EQ(glm::ivec2(w, h), glm::ivec2(4, 4));
 }
 
 // ============================================================================
@@ -309,37 +377,44 @@ TEST_F(FrameworkTest, UnreadableFileGivesAnEmptyImageAndOneLine) {
     }
 }
 
-TEST_F(FrameworkTest, EveryImageLoadRefusesAHugePictureWithOneLine) {
-    std::vector<unsigned char> png = hugePng(16384, 16384);
-    const std::string path = writeTempFile("huge.png", std::string(png.begin(), png.end()));
-    const std::string why = ": 16384 x 16384 pixels, more than the 16777216 an image may have";
+TEST_F(FrameworkTest, EveryImageLoadRefusesAHugePictureAndAnOverlongJpegTableWithOneLine) {
+    std::vector<unsigned char> png = hugePng(16384, 16384), jpeg = spliced(smallJpeg(), 2, huffmanTable(300));
+    struct Case { std::string path, why; };
+    const Case cases[] = {
+        {writeTempFile("huge.png", std::string(png.begin(), png.end())),
+         ": 16384 x 16384 pixels, more than the 16777216 an image may have"},
+        {writeTempFile("tables.jpg", std::string(jpeg.begin(), jpeg.end())), ": a JPEG Huffman table lists more than 256 codes"},
+    };
     long before = peakMiB();
-    {
-        CaptureStdout out;
-        Image image(path.c_str(), false);
-        EXPECT_EQ(out.lines(), std::vector<std::string>{"Failed to load image " + path + why});
-        EXPECT_EQ(image.width + image.height + image.channels, 0);
-        EXPECT_TRUE(image.pixels.empty());
-        EXPECT_EQ(image.texture, 0u);
+    for (const Case& c : cases) {
+        const std::string& path = c.path;
+        {
+            CaptureStdout out;
+            Image image(path.c_str(), false);
+            EXPECT_EQ(out.lines(), std::vector<std::string>{"Failed to load image " + path + c.why});
+            EXPECT_EQ(image.width + image.height + image.channels, 0) << path;
+            EXPECT_TRUE(image.pixels.empty()) << path;
+            EXPECT_EQ(image.texture, 0u) << path;
+        }
+        {
+            CaptureStdout out;
+            GLuint texture = loadTexture(path.c_str(), GL_LINEAR, GL_REPEAT, false);
+            EXPECT_EQ(out.lines(), (std::vector<std::string>{"Failed to load texture " + path + c.why,
+                                                             "Loaded texture " + path + " " + std::to_string(texture)}));
+            EXPECT_EQ(getTextureSize(texture, GL_TEXTURE_2D), glm::ivec2(0, 0)) << path << ": a texture without an image";
+        }
+        {
+            CaptureStdout out;
+            loadCubemap(std::vector<std::string>(6, path), false);
+            EXPECT_EQ(out.lines(), std::vector<std::string>(6, "Cubemap texture failed to load at path: " + path + c.why));
+        }
+        {
+            CaptureStdout out;
+            EXPECT_TRUE(loadImagePixels(path.c_str()).empty()) << path;
+            EXPECT_EQ(out.text(), "") << path;
+        }
     }
-    {
-        CaptureStdout out;
-        GLuint texture = loadTexture(path.c_str(), GL_LINEAR, GL_REPEAT, false);
-        EXPECT_EQ(out.lines(), (std::vector<std::string>{"Failed to load texture " + path + why,
-                                                         "Loaded texture " + path + " " + std::to_string(texture)}));
-        EXPECT_EQ(getTextureSize(texture, GL_TEXTURE_2D), glm::ivec2(0, 0)) << "a texture without an image";
-    }
-    {
-        CaptureStdout out;
-        loadCubemap(std::vector<std::string>(6, path), false);
-        EXPECT_EQ(out.lines(), std::vector<std::string>(6, "Cubemap texture failed to load at path: " + path + why));
-    }
-    {
-        CaptureStdout out;
-        EXPECT_TRUE(loadImagePixels(path.c_str()).empty());
-        EXPECT_EQ(out.text(), "");
-    }
-    EXPECT_LT(peakMiB() - before, 64) << "no pixel of the refused picture was decoded";
+    EXPECT_LT(peakMiB() - before, 64) << "no pixel of a refused picture was decoded";
 }
 
 TEST_F(FrameworkTest, PixelListConstructorKeepsTheValuesAndPaints) {

@@ -17,23 +17,28 @@ bool decodeImage(const unsigned char* bytes, size_t size, int requested, int& wi
     pixels.clear();
     problem.clear();
     if (size == 0 || size > (size_t)INT_MAX) return false;
-    // The size from the header first, so that no pixel of a refused picture is allocated;
-    // the decoded size again for a header the check could not read.
+    // The JPEG tables and the size from the header first, so that a refused picture is never
+    // decoded; the decoded size again for a header the check could not read.
     int w = 0, h = 0, c = 0;
-    if (stbi_info_from_memory(bytes, (int)size, &w, &h, &c)) problem = imageSizeProblem(w, h);
+    size_t at = 0;
+    problem = jpegTablesProblem([&] { return at < size ? (int)bytes[at++] : -1; });
+    if (problem.empty() && stbi_info_from_memory(bytes, (int)size, &w, &h, &c)) problem = imageSizeProblem(w, h);
     if (!problem.empty()) return false;
-    unsigned char* data = stbi_load_from_memory(bytes, (int)size, &w, &h, &c, requested);
+    unsigned char* data = stbi_load_from_memory(bytes, (int)size, &w, &h, &c, 0); // converted below
     if (data) problem = imageSizeProblem(w, h);
-    if (!problem.empty()) stbi_image_free(data);
-    if (!data || !problem.empty()) return false;
+    if (!data || !problem.empty() || w <= 0 || h <= 0) { // a picture of no pixels decodes to nothing
+        stbi_image_free(data);
+        return false;
+    }
     const size_t count = (size_t)w * (size_t)h;
+    std::vector<unsigned char> converted = toChannels(data, count, c, requested);
+    stbi_image_free(data);
     pixels.reserve(count);
     for (size_t p = 0; p < count; p++) {
-        const unsigned char* px = data + p * (size_t)requested;
+        const unsigned char* px = &converted[p * (size_t)requested];
         double alpha = requested == 4 ? px[3] / 255.0 : 1.0;
         pixels.emplace_back((float)(px[0] / 255.0), (float)(px[1] / 255.0), (float)(px[2] / 255.0), (float)alpha);
     }
-    stbi_image_free(data);
     width = w;
     height = h;
     channels = c;
