@@ -13,12 +13,17 @@ namespace {
 
 constexpr int cellsX = 500, cellsY = 200; // two triangles a cell
 
+// The run's temp files: the grid's OBJ text and the ".qrk" converted beside it.
+std::string gridFile(const char* extension) {
+    return "/tmp/vornak_bench_grid_" + std::to_string(getpid()) + extension;
+}
+
 // The grid as OBJ text in a temp file: a position and a texture coordinate per grid
 // point, one shared normal, faces naming all three.
 std::string gridObjPath() {
     static std::string path;
     if (!path.empty()) return path;
-    path = "/tmp/vornak_bench_grid_" + std::to_string(getpid()) + ".obj";
+    path = gridFile(".obj");
     std::ofstream out(path);
     for (int y = 0; y <= cellsY; y++)
         for (int x = 0; x <= cellsX; x++) out << "v " << x * 0.01f << " " << y * 0.01f << " 0\n";
@@ -70,4 +75,13 @@ BENCHMARK(BM_ConvertObjToQrk)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The grid file and the ".qrk" converted from it are removed after the run.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::remove(gridFile(".obj").c_str());
+    std::remove(gridFile(".qrk").c_str());
+    return 0;
+}

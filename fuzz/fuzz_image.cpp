@@ -1,6 +1,7 @@
 // Fuzzes image decoding and cropping as Image does them, without a texture. Byte 0 picks
 // the flip and the components, bytes 1 to 16 the crop rectangle, the rest is the file.
 #include "image.h"
+#include "resources.h"
 #include <stb_image.h>
 #include <cstdlib>
 #include <cstring>
@@ -11,15 +12,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(rect, data + 1, sizeof rect);
     const unsigned char* file = data + 17;
     size_t fileSize = size - 17;
-    // Huge declared sizes only measure the allocator; keep them out of the run.
+    // Millions of pixels within the bound only measure the allocator and slow the run many
+    // times over; beyond the bound they go on, to be refused unread. The header is read only
+    // once the JPEG tables are known to fit, as decodeImage does.
+    size_t at = 0;
     int w = 0, h = 0, c = 0;
-    if (stbi_info_from_memory(file, (int)fileSize, &w, &h, &c) && (long long)w * h > (1 << 22)) return 0;
-
+    if (jpegTablesProblem([&] { return at < fileSize ? (int)file[at++] : -1; }).empty() &&
+        stbi_info_from_memory(file, (int)fileSize, &w, &h, &c) && (long long)w * h > (1 << 20) &&
+        (long long)w * h <= maxImagePixels)
+        return 0;
     stbi_set_flip_vertically_on_load(data[0] & 1);
     int width = 0, height = 0, channels = 0;
     std::vector<glm::vec4> pixels;
-    bool ok = decodeImage(file, fileSize, (data[0] & 2) ? 4 : 3, width, height, channels, pixels);
+    std::string problem;
+    bool ok = decodeImage(file, fileSize, (data[0] & 2) ? 4 : 3, width, height, channels, pixels, problem);
     if (ok != (pixels.size() == (size_t)width * height && width > 0)) std::abort();
+    if (ok ? (long long)width * height > maxImagePixels || !problem.empty() : width + height + channels != 0)
+        std::abort();
 
     int x = rect[0], y = rect[1], cw = rect[2], ch = rect[3];
     std::vector<glm::vec4> part = cropPixels(pixels, width, height, x, y, cw, ch);

@@ -5,6 +5,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 #include <climits>
+#include <sys/resource.h>
 #include <unistd.h>
 
 static std::string tempPath(const std::string& name) {
@@ -53,6 +54,90 @@ static std::vector<glm::vec4> grid(int w, int h) {
 }
 static glm::vec4 at(int x, int y) { return glm::vec4(x / 10.0f, y / 10.0f, 0, 1); }
 
+// ---- a small PNG file that declares a huge picture ----
+
+// Bits packed as deflate packs them: values least significant bit first, Huffman codes
+// most significant bit first.
+struct Bits {
+    std::vector<unsigned char> bytes;
+    int used = 8;
+    void put(uint32_t value, int n) {
+        for (int i = 0; i < n; i++) {
+            if (used == 8) bytes.push_back(0), used = 0;
+            bytes.back() |= (unsigned char)(((value >> i) & 1) << used++);
+        }
+    }
+    void code(uint32_t code, int n) {
+        for (int i = n - 1; i >= 0; i--) put(code >> i, 1);
+    }
+};
+
+static uint32_t crc32(const unsigned char* data, size_t size) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; i++) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+static void be32(std::vector<unsigned char>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back((unsigned char)(v >> shift));
+}
+
+static void chunk(std::vector<unsigned char>& png, const char* type, const std::vector<unsigned char>& data) {
+    be32(png, (uint32_t)data.size());
+    std::vector<unsigned char> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    be32(png, crc32(body.data(), body.size()));
+}
+
+// A complete, valid RGBA PNG of w x h black transparent pixels, about a thousandth of its
+// raw size: one deflate block whose codes make "repeat the last byte 258 times" two bits.
+static std::vector<unsigned char> hugePng(uint32_t w, uint32_t h) {
+    const uint64_t raw = (uint64_t)h * (1 + 4 * (uint64_t)w); // a filter byte a row, all zero
+    Bits z;
+    z.put(1, 1); // last block
+    z.put(2, 2); // dynamic codes
+    z.put(286 - 257, 5);
+    z.put(1 - 1, 5);
+    z.put(18 - 4, 4);
+    // Code-length code lengths in their fixed order 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1:
+    // symbol 18 (a run of zeros) gets 1 bit, the lengths 1 and 2 get 2 bits each.
+    const int order[18] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
+    for (int s : order) z.put(s == 18 ? 1 : (s == 1 || s == 2) ? 2 : 0, 3);
+    auto length = [&](int l) { z.code(l == 1 ? 2 : 3, 2); };     // canonical: 1 -> 10, 2 -> 11
+    auto zeros = [&](int n) { z.code(0, 1), z.put((uint32_t)n - 11, 7); };
+    // Literal 0 and end of block 2 bits, length 258 (symbol 285) 1 bit; distance 1 1 bit.
+    length(2), zeros(138), zeros(117), length(2), zeros(28), length(1), length(1);
+    z.code(2, 2); // literal 0 (code 10)
+    uint64_t left = raw - 1;
+    for (; left >= 258; left -= 258) z.code(0, 1), z.code(0, 1); // 258 more zeros at distance 1
+    for (; left > 0; left--) z.code(2, 2);
+    z.code(3, 2); // end of block (code 11)
+
+    std::vector<unsigned char> idat = {0x78, 0x01};
+    idat.insert(idat.end(), z.bytes.begin(), z.bytes.end());
+    be32(idat, (uint32_t)((raw % 65521) << 16 | 1)); // Adler-32 of zeros
+    std::vector<unsigned char> ihdr;
+    be32(ihdr, w);
+    be32(ihdr, h);
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA
+    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    chunk(png, "IHDR", ihdr);
+    chunk(png, "IDAT", idat);
+    chunk(png, "IEND", {});
+    return png;
+}
+
+// The most memory the process has held so far, in MiB.
+static long peakMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
 // ============================================================================
 // Decoding, without a texture
 // ============================================================================
@@ -60,8 +145,21 @@ static glm::vec4 at(int x, int y) { return glm::vec4(x / 10.0f, y / 10.0f, 0, 1)
 TEST(DecodeImage, ConvertsBytesToFloatsWithTheRequestedComponents) {
     std::vector<unsigned char> rgba = fileBytes(writePng("rb.png", 2, 1, 4, redAndHalfBlue));
     std::vector<unsigned char> rgb = fileBytes(writePng("rgb.png", 2, 1, 3, {255, 0, 0, 0, 51, 255}));
+    std::vector<unsigned char> grey = fileBytes(writePng("grey.png", 2, 1, 1, {255, 51}));
+    std::vector<unsigned char> greyAlpha = fileBytes(writePng("ga.png", 2, 1, 2, {255, 128, 51, 255}));
+    // 16 bits a channel, both bytes alike: the decoder keeps one of them (which one depends
+    // on its version).
+    const std::string pgm16 = std::string("P5 2 1 65535 ") + std::string("\xFF\xFF\x80\x80", 4);
+    const std::string ppm16 = std::string("P6 2 1 65535 ") + std::string("\xFF\xFF\x00\x00\x80\x80\x00\x00\x33\x33\xFF\xFF", 12);
+    std::vector<unsigned char> grey16(pgm16.begin(), pgm16.end()), rgb16(ppm16.begin(), ppm16.end());
+    const float half = 128 / 255.0f, fifth = 51 / 255.0f;
     struct Case { const char* what; const std::vector<unsigned char>* file; int requested, channels; std::vector<glm::vec4> pixels; };
     const Case cases[] = {
+        {"grey file, 4 components: grey in red, green and blue", &grey, 4, 1, {glm::vec4(1), glm::vec4(fifth, fifth, fifth, 1)}},
+        {"grey and alpha file, 4 components", &greyAlpha, 4, 2, {glm::vec4(1, 1, 1, half), glm::vec4(fifth, fifth, fifth, 1)}},
+        {"grey and alpha file, 3 components: the alpha is 1", &greyAlpha, 3, 2, {glm::vec4(1), glm::vec4(fifth, fifth, fifth, 1)}},
+        {"16-bit grey PNM, 4 components", &grey16, 4, 1, {glm::vec4(1), glm::vec4(half, half, half, 1)}},
+        {"16-bit RGB PNM, 4 components", &rgb16, 4, 3, {glm::vec4(1, 0, half, 1), glm::vec4(0, fifth, 1, 1)}},
         {"RGBA file, 4 components", &rgba, 4, 4, {R, B}},
         {"RGBA file, 3 components: the alpha is 1", &rgba, 3, 4, {R, glm::vec4(0, 0, 1, 1)}},
         {"RGB file, 4 components: the decoder fills alpha 255", &rgb, 4, 3, {R, glm::vec4(0, 0.2f, 1, 1)}},
@@ -71,7 +169,9 @@ TEST(DecodeImage, ConvertsBytesToFloatsWithTheRequestedComponents) {
     for (const Case& c : cases) {
         int w = -1, h = -1, channels = -1;
         std::vector<glm::vec4> pixels;
-        ASSERT_TRUE(decodeImage(c.file->data(), c.file->size(), c.requested, w, h, channels, pixels)) << c.what;
+        std::string problem = "stale";
+        ASSERT_TRUE(decodeImage(c.file->data(), c.file->size(), c.requested, w, h, channels, pixels, problem)) << c.what;
+        EXPECT_EQ(problem, "") << c.what;
         EXPECT_EQ(w, 2) << c.what;
         EXPECT_EQ(h, 1) << c.what;
         EXPECT_EQ(channels, c.channels) << c.what;
@@ -86,14 +186,113 @@ TEST(DecodeImage, UndecodableBytesGiveNothing) {
         {"no bytes", {}},
         {"not an image", {'h', 'e', 'l', 'l', 'o'}},
         {"a PNG cut after its signature", std::vector<unsigned char>(png.begin(), png.begin() + 12)},
+        {"a picture of no pixels, which the decoder takes", {'P', '6', ' ', '0', ' ', '2', ' ', '2', '5', '5', ' '}},
     };
     for (const Case& c : cases) {
         int w = 5, h = 5, channels = 5;
         std::vector<glm::vec4> pixels(3);
-        EXPECT_FALSE(decodeImage(c.bytes.data(), c.bytes.size(), 4, w, h, channels, pixels)) << c.what;
+        std::string problem = "stale";
+        EXPECT_FALSE(decodeImage(c.bytes.data(), c.bytes.size(), 4, w, h, channels, pixels, problem)) << c.what;
+        EXPECT_EQ(problem, "") << c.what << ": undecodable, not refused";
         EXPECT_EQ(w + h + channels, 0) << c.what;
         EXPECT_TRUE(pixels.empty()) << c.what;
     }
+}
+
+TEST(ImageSize, TheBoundIsOnThePixelCount) {
+    struct Case { int w, h; const char* problem; };
+    const Case cases[] = {
+        {4096, 4096, ""},
+        {4097, 4096, "4097 x 4096 pixels, more than the 16777216 an image may have"},
+        {16777216, 1, ""},
+        {1, 16777217, "1 x 16777217 pixels, more than the 16777216 an image may have"},
+        {65536, 65536, "65536 x 65536 pixels, more than the 16777216 an image may have"},
+        {0, 0, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(imageSizeProblem(c.w, c.h), c.problem) << c.w << " x " << c.h;
+}
+
+TEST(DecodeImage, APictureBeyondTheBoundIsRefusedBeforeItsPixels) {
+    // The builder makes valid files: a small picture made the same way decodes.
+    std::vector<unsigned char> small = hugePng(64, 48);
+    int w = 0, h = 0, channels = 0;
+    std::vector<glm::vec4> pixels;
+    std::string problem;
+    ASSERT_TRUE(decodeImage(small.data(), small.size(), 4, w, h, channels, pixels, problem));
+    EXPECT_EQ(glm::ivec3(w, h, channels), glm::ivec3(64, 48, 4));
+    EXPECT_EQ(pixels.back(), glm::vec4(0));
+
+    long before = peakMiB();
+    struct Case { uint32_t w, h; const char* problem; };
+    const Case cases[] = {
+        {16384, 16384, "16384 x 16384 pixels, more than the 16777216 an image may have"}, // 1 GiB of bytes
+        {4097, 4096, "4097 x 4096 pixels, more than the 16777216 an image may have"},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> file = hugePng(c.w, c.h);
+        EXPECT_LT(file.size(), (size_t)c.w * c.h / 256) << "a small file";
+        w = h = channels = 5;
+        pixels.assign(3, glm::vec4(1));
+        EXPECT_FALSE(decodeImage(file.data(), file.size(), 4, w, h, channels, pixels, problem)) << c.problem;
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(w + h + channels, 0) << c.problem;
+        EXPECT_TRUE(pixels.empty()) << c.problem;
+    }
+    EXPECT_LT(peakMiB() - before, 64) << "no pixel of a refused picture was decoded";
+}
+
+// A JPEG from the encoder, and a Huffman table segment listing `codes` codes (all 0).
+static std::vector<unsigned char> smallJpeg() {
+    std::vector<unsigned char> rgb(4 * 4 * 3, 90), out;
+    stbi_write_jpg_to_func([](void* to, void* data, int n) {
+        auto* bytes = static_cast<std::vector<unsigned char>*>(to);
+        bytes->insert(bytes->end(), (unsigned char*)data, (unsigned char*)data + n);
+    }, &out, 4, 4, 3, rgb.data(), 90);
+    return out;
+}
+static std::vector<unsigned char> huffmanTable(int codes) {
+    const int length = 2 + 17 + codes;
+    std::vector<unsigned char> dht = {0xFF, 0xC4, (unsigned char)(length >> 8), (unsigned char)length, 0x10};
+    for (int i = 0; i < 16; i++) dht.push_back((unsigned char)(i == 15 ? std::min(codes, 255) : i == 14 ? std::max(codes - 255, 0) : 0));
+    dht.insert(dht.end(), (size_t)codes, 0);
+    return dht;
+}
+static std::vector<unsigned char> spliced(std::vector<unsigned char> file, size_t at, const std::vector<unsigned char>& part) {
+    file.insert(file.begin() + (long)at, part.begin(), part.end());
+    return file;
+}
+
+TEST(DecodeImage, AJpegTableOfMoreThan256CodesIsRefusedUnread) {
+    const std::vector<unsigned char> jpeg = smallJpeg(), many = huffmanTable(257);
+    const std::string why = "a JPEG Huffman table lists more than 256 codes";
+    ASSERT_EQ(std::vector<unsigned char>(jpeg.end() - 2, jpeg.end()), (std::vector<unsigned char>{0xFF, 0xD9}));
+    struct Case { const char* what; std::vector<unsigned char> file; std::string problem; };
+    const Case cases[] = {
+        {"the encoder's own file", jpeg, ""},
+        {"257 codes before the frame", spliced(jpeg, 2, many), why},
+        {"256 codes", spliced(jpeg, 2, huffmanTable(256)), ""},
+        {"257 codes after the scan data", spliced(jpeg, jpeg.size() - 2, many), why},
+        {"257 codes past the end of the image, where the decoder never reads", spliced(jpeg, jpeg.size(), many), ""},
+        {"fill bytes before the start of the image", spliced(spliced(jpeg, 2, many), 0, {0xFF, 0xFF}), why},
+        {"the table's bytes in a file that is no JPEG", spliced({'P', '6', ' '}, 3, many), ""},
+    };
+    for (const Case& c : cases) {
+        size_t at = 0;
+        EXPECT_EQ(jpegTablesProblem([&] { return at < c.file.size() ? (int)c.file[at++] : -1; }), c.problem) << c.what;
+        if (c.problem.empty()) continue;
+        int w = 5, h = 5, channels = 5;
+        std::vector<glm::vec4> pixels(3);
+        std::string problem;
+        EXPECT_FALSE(decodeImage(c.file.data(), c.file.size(), 4, w, h, channels, pixels, problem)) << c.what;
+        EXPECT_EQ(problem, c.problem) << c.what;
+        EXPECT_EQ(w + h + channels, 0) << c.what;
+        EXPECT_TRUE(pixels.empty()) << c.what;
+    }
+    int w = 0, h = 0, channels = 0;
+    std::vector<glm::vec4> pixels;
+    std::string problem;
+    EXPECT_TRUE(decodeImage(jpeg.data(), jpeg.size(), 3, w, h, channels, pixels, problem)) << "a sound JPEG decodes";
+    EXPECT_EQ(glm::ivec2(w, h), glm::ivec2(4, 4));
 }
 
 // ============================================================================
@@ -178,6 +377,46 @@ TEST_F(FrameworkTest, UnreadableFileGivesAnEmptyImageAndOneLine) {
     }
 }
 
+TEST_F(FrameworkTest, EveryImageLoadRefusesAHugePictureAndAnOverlongJpegTableWithOneLine) {
+    std::vector<unsigned char> png = hugePng(16384, 16384), jpeg = spliced(smallJpeg(), 2, huffmanTable(300));
+    struct Case { std::string path, why; };
+    const Case cases[] = {
+        {writeTempFile("huge.png", std::string(png.begin(), png.end())),
+         ": 16384 x 16384 pixels, more than the 16777216 an image may have"},
+        {writeTempFile("tables.jpg", std::string(jpeg.begin(), jpeg.end())), ": a JPEG Huffman table lists more than 256 codes"},
+    };
+    long before = peakMiB();
+    for (const Case& c : cases) {
+        const std::string& path = c.path;
+        {
+            CaptureStdout out;
+            Image image(path.c_str(), false);
+            EXPECT_EQ(out.lines(), std::vector<std::string>{"Failed to load image " + path + c.why});
+            EXPECT_EQ(image.width + image.height + image.channels, 0) << path;
+            EXPECT_TRUE(image.pixels.empty()) << path;
+            EXPECT_EQ(image.texture, 0u) << path;
+        }
+        {
+            CaptureStdout out;
+            GLuint texture = loadTexture(path.c_str(), GL_LINEAR, GL_REPEAT, false);
+            EXPECT_EQ(out.lines(), (std::vector<std::string>{"Failed to load texture " + path + c.why,
+                                                             "Loaded texture " + path + " " + std::to_string(texture)}));
+            EXPECT_EQ(getTextureSize(texture, GL_TEXTURE_2D), glm::ivec2(0, 0)) << path << ": a texture without an image";
+        }
+        {
+            CaptureStdout out;
+            loadCubemap(std::vector<std::string>(6, path), false);
+            EXPECT_EQ(out.lines(), std::vector<std::string>(6, "Cubemap texture failed to load at path: " + path + c.why));
+        }
+        {
+            CaptureStdout out;
+            EXPECT_TRUE(loadImagePixels(path.c_str()).empty()) << path;
+            EXPECT_EQ(out.text(), "") << path;
+        }
+    }
+    EXPECT_LT(peakMiB() - before, 64) << "no pixel of a refused picture was decoded";
+}
+
 TEST_F(FrameworkTest, PixelListConstructorKeepsTheValuesAndPaints) {
     Image image(grid(3, 2), 3, 2, 7);
     EXPECT_EQ(glm::ivec3(image.width, image.height, image.channels), glm::ivec3(3, 2, 7));
@@ -187,18 +426,18 @@ TEST_F(FrameworkTest, PixelListConstructorKeepsTheValuesAndPaints) {
 
 TEST_F(FrameworkTest, CropReplacesTheImageAndCroppedLeavesItAlone) {
     const std::vector<glm::vec4> part = {at(1, 0), at(2, 0), at(1, 1), at(2, 1)};
-    Image source(grid(3, 2), 3, 2, 4);
+    Image source(grid(3, 2), 3, 2, 3); // 3 channels: both keep the image's own count
     GLuint before = source.texture;
 
     Image copy = source.cropped(1, 0, 2, 2);
-    EXPECT_EQ(glm::ivec3(copy.width, copy.height, copy.channels), glm::ivec3(2, 2, 4));
+    EXPECT_EQ(glm::ivec3(copy.width, copy.height, copy.channels), glm::ivec3(2, 2, 3));
     expectPixels(copy.pixels, part, "cropped");
     expectTexture(copy.texture, part, "cropped texture");
     EXPECT_EQ(glm::ivec2(source.width, source.height), glm::ivec2(3, 2));
     EXPECT_EQ(source.texture, before);
 
     source.crop(1, 0, 2, 2);
-    EXPECT_EQ(glm::ivec3(source.width, source.height, source.channels), glm::ivec3(2, 2, 4));
+    EXPECT_EQ(glm::ivec3(source.width, source.height, source.channels), glm::ivec3(2, 2, 3));
     expectPixels(source.pixels, part, "crop");
     EXPECT_NE(source.texture, before);
     EXPECT_TRUE(glIsTexture(before)) << "the old texture is not deleted";

@@ -115,16 +115,17 @@ TEST_F(FrameworkTest, LoadObjOfAMissingFileInstallsAnEmptyMesh) {
 // ============================================================================
 
 TEST_F(FrameworkTest, ConvertWritesTheQrkFileBesideAndPrintsIndexPositions) {
-    struct Case { const char* what; std::string name, text; size_t size; std::vector<std::string> indexLines; };
+    struct Case { const char* what; std::string name, text, output; size_t size; std::vector<std::string> indexLines; };
     const Case cases[] = {
-        {"square", "sq.obj", squareObj, 183, {"0, ", "1, ", "2, ", "3, ", "4, ", "5"}},
-        {"one triangle", "tri.obj", triangleObj, 135, {"0, ", "1, ", "2"}},
-        {"any four-character ending is replaced", "mesh.txt", triangleObj, 135, {"0, ", "1, ", "2"}},
-        {"missing file gives the empty mesh", "", "", 15, {}},
+        {"square", "sq.obj", squareObj, "sq.qrk", 183, {"0, ", "1, ", "2, ", "3, ", "4, ", "5"}},
+        {"one triangle", "tri.obj", triangleObj, "tri.qrk", 135, {"0, ", "1, ", "2"}},
+        {"any four-character ending is replaced", "mesh.txt", triangleObj, "mesh.qrk", 135, {"0, ", "1, ", "2"}},
+        {"the last four characters, not the extension", "cube.gltf", triangleObj, "cube..qrk", 135, {"0, ", "1, ", "2"}},
+        {"missing file gives the empty mesh", "", "", "absent.qrk", 15, {}},
     };
     for (const Case& c : cases) {
         std::string path = c.name.empty() ? tempPath("absent.obj") : writeTempFile(c.name, c.text);
-        std::string output = path.substr(0, path.size() - 4) + ".qrk";
+        std::string output = tempPath(c.output);
         Quark q;
         CaptureStdout out;
         q.convertObjToQrk(path);

@@ -249,6 +249,8 @@ TEST(ImportObj, CornersTakeTheirValuesByIndex) {
          {1, 2, 3, 1, 0, 1, 0, 3, 4}, 3, {0, 1, 2}},
         {"numbers in exponent form, trailing text, CR LF", "v 1e1 2.5x -3E-1\r\nf 1 1 1\r\n",
          {10, 2.5f, -0.3f, 1, 0, 0, -1, 0, 0}, 1, {0, 0, 0}},
+        {"the CR of CR LF is no part of the line, not even of an empty last part", "v 1 2 3\r\nvn 0 0 1\r\nf 1// 1// 1//\r\n",
+         {1, 2, 3, 1, 0, 0, 1, 0, 0}, 1, {0, 0, 0}},
         {"a key anywhere in the line counts", "xx 1 2 3 v \nf 1 1 1\n", {1, 2, 3, 1, 0, 0, -1, 0, 0}, 1, {0, 0, 0}},
         {"faces may come before their positions", "f 1 2 2\nv 1 2 3\nv 4 5 6\n", {1, 2, 3, 1, 0, 0, -1, 0, 0}, 2, {0, 1, 1}},
         {"no faces, no vertices", three, {}, 0, {}},
@@ -269,18 +271,16 @@ TEST(ImportObj, CornersTakeTheirValuesByIndex) {
 }
 
 TEST(ImportObj, MalformedRecordsAreSkippedAndCounted) {
-    // Three positions, then the line under test (line 4), then a good face.
-    const std::string before = "v 0 0 0\nv 1 0 0\nv 0 1 0\n", after = "f 1 2 3\n";
+    // Three positions, a texture coordinate and a normal, then the line under test (line 6),
+    // then a good face that names none of the places the line under test may take.
+    const std::string before = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\n", after = "f 1 2 3\n";
     struct Case { const char* what; std::string line; };
     const Case cases[] = {
         {"position with a missing field", "v 1 2"},
         {"position field without a number", "v 1 x 3"},
-        {"leading blank (field 1 is the key)", " v 1 2 3"},
-        {"two blanks in a row (field 1 empty)", "v  1 2 3"},
         {"texture coordinate with a missing field", "vt 1"},
         {"normal with a missing field", "vn 1 2"},
         {"face with two corners", "f 1 2"},
-        {"face with an empty corner", "f 1  2 3"},
         {"corner part that is no number", "f 1/x/1 2 3"},
         {"position index 0", "f 0 1 2"},
         {"negative indices", "f -1 -2 -3"},
@@ -296,15 +296,157 @@ TEST(ImportObj, MalformedRecordsAreSkippedAndCounted) {
         EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 1, 2})) << c.what;
         EXPECT_EQ(mesh.values.size(), 27u) << c.what;
         EXPECT_EQ(lines, (std::vector<std::string>{"Loading object     m.obj", "Optimizing indices m.obj",
-                                                   "Skipped 1 malformed line of m.obj, the first at line 4"}))
+                                                   "Skipped 1 malformed line of m.obj, the first at line 6"}))
             << c.what;
     }
 }
 
+// The mesh's corners in index order, each as its 9 floats.
+static std::vector<std::vector<float>> corners(const MeshData& mesh) {
+    std::vector<std::vector<float>> out;
+    for (uint32_t index : mesh.indices) out.push_back(vertex(mesh, index));
+    return out;
+}
+
+// A corner from its position, normal and texture coordinates (w is always 1).
+static std::vector<float> corner(glm::vec3 p, glm::vec3 n, glm::vec2 t) { return {p.x, p.y, p.z, 1, n.x, n.y, n.z, t.x, t.y}; }
+
+TEST(ImportObj, AnUnreadableRecordKeepsItsPlaceAndOnlyFacesNamingItAreSkipped) {
+    const glm::vec3 noNormal(0, 0, -1), up(0, 0, 1), right(1, 0, 0);
+    const glm::vec2 noUv(0, 0), half(0.5f, 0.5f), one(1, 1);
+    const glm::vec3 o(0, 0, 0), x(1, 0, 0), y(0, 1, 0), far(2, 2, 2);
+    struct Case { const char* what; std::string text; std::vector<std::vector<float>> corners; std::string note; };
+    const Case cases[] = {
+        {"position 3 unreadable: faces after it keep positions 4 and 5",
+         "v 0 0 0\nv 1 0 0\nv 1 x 0\nv 0 1 0\nv 2 2 2\n"
+         "f 1 2 4\nf 1 3 4\nf 5 4 2\n",
+         {corner(o, noNormal, noUv), corner(x, noNormal, noUv), corner(y, noNormal, noUv),
+          corner(far, noNormal, noUv), corner(y, noNormal, noUv), corner(x, noNormal, noUv)},
+         "Skipped 2 malformed lines of m.obj, the first at line 3"},
+        {"texture coordinate 2 unreadable: 3 is still (1, 1)",
+         "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.5 0.5\nvt 0.25\nvt 1 1\n"
+         "f 1/1 2/3 3/1\nf 1/2 2/2 3/2\nf 3/3 2/1 1/3\n",
+         {corner(o, noNormal, half), corner(x, noNormal, one), corner(y, noNormal, half),
+          corner(y, noNormal, one), corner(x, noNormal, half), corner(o, noNormal, one)},
+         "Skipped 2 malformed lines of m.obj, the first at line 5"},
+        {"normal 2 unreadable: 3 is still (1, 0, 0)",
+         "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nvn 0 1\nvn 1 0 0\n"
+         "f 1//3 2//3 3//1\nf 1//1 2//1 3//2\n",
+         {corner(o, right, noUv), corner(x, right, noUv), corner(y, up, noUv)},
+         "Skipped 2 malformed lines of m.obj, the first at line 5"},
+        {"an absent part names record 1, so an unreadable first normal skips the face",
+         "v 0 0 0\nvn x\nf 1 1 1\nf 1//2 1//2 1//2\n",
+         {corner(o, noNormal, noUv), corner(o, noNormal, noUv), corner(o, noNormal, noUv)},
+         "Skipped 2 malformed lines of m.obj, the first at line 2"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        MeshData mesh = import(c.text, &lines);
+        EXPECT_EQ(corners(mesh), c.corners) << c.what;
+        EXPECT_EQ(lines, (std::vector<std::string>{"Loading object     m.obj", "Optimizing indices m.obj", c.note}))
+            << c.what;
+    }
+}
+
+TEST(ImportObj, FieldsAreSeparatedByAnyRunOfBlanksAndTabs) {
+    const std::vector<float> v123 = {1, 2, 3, 1, 0, 0, -1, 0, 0};
+    struct Case { const char* what; std::string text; };
+    const Case cases[] = {
+        {"two blanks in a row", "v  1 2 3\nf 1 1 1\n"},
+        {"leading blanks", "   v 1 2 3\n f 1 1 1\n"},
+        {"tabs, also after the key", "v\t1\t2\t3\nf\t1\t1\t1\n"},
+        {"blanks and tabs mixed, trailing ones too", "v \t 1  \t2   3 \t\nf 1   1\t\t1  \n"},
+        {"two blanks between corners", "v 1 2 3\nf 1  1  1\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        MeshData mesh = import(c.text, &lines);
+        EXPECT_EQ(lines.size(), 2u) << c.what << ": nothing skipped";
+        EXPECT_EQ(mesh.values, v123) << c.what;
+        EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 0, 0})) << c.what;
+    }
+}
+
+// A room as a modelling tool writes it: numbers aligned in columns by runs of blanks, one
+// object indented with tabs, object and material lines between the records.
+static const std::string alignedRoom =
+    "# Room with a ceiling light, columns aligned\n"
+    "mtllib room.mtl\n"
+    "o floor\n"
+    "v   552.8   0.0     0.0\n"
+    "v     0.0   0.0     0.0\n"
+    "v     0.0   0.0   559.2\n"
+    "v   549.6   0.0   559.2\n"
+    "o ceiling\n"
+    "v   556.0 548.8     0.0\n"
+    "v   556.0 548.8   559.2\n"
+    "v     0.0 548.8   559.2\n"
+    "v     0.0 548.8     0.0\n"
+    "o light\n"
+    "\tv\t343.0\t548.7\t227.0\n"
+    "\tv\t343.0\t548.7\t332.0\n"
+    "\tv\t213.0\t548.7\t332.0\n"
+    "\tv\t213.0\t548.7\t227.0\n"
+    "vn  0.0   1.0   0.0\n"
+    "vn  0.0  -1.0   0.0\n"
+    "vn  0.0   0.0  -1.0\n"
+    "vt  0.0  0.0\n"
+    "vt  1.0  0.0\n"
+    "vt  1.0  1.0\n"
+    "vt  0.0  1.0\n"
+    "usemtl white\n"
+    "s off\n"
+    "f  1//1   2//1   3//1\n"
+    "f  1//1   3//1   4//1\n"
+    "f  5//2   6//2   7//2\n"
+    "f  5//2   7//2   8//2\n"
+    "f  4//3   3//3   7//3\n"
+    "f  4//3   7//3   6//3\n"
+    "usemtl light\n"
+    "f\t9/1/2\t10/2/2\t11/3/2\n"
+    "f\t9/1/2\t11/3/2\t12/4/2\n";
+
+TEST(ImportObj, AnAlignedSceneImportsWhole) {
+    std::vector<std::string> lines;
+    MeshData mesh = import(alignedRoom, &lines);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Loading object     m.obj", "Optimizing indices m.obj"}));
+    const glm::vec3 up(0, 1, 0), down(0, -1, 0), back(0, 0, -1);
+    const glm::vec2 none(0, 0);
+    // The sixteen vertices in order of first use, worked out from the file by hand.
+    const std::vector<std::vector<float>> want = {
+        corner({552.8f, 0, 0}, up, none), corner({0, 0, 0}, up, none), corner({0, 0, 559.2f}, up, none),
+        corner({549.6f, 0, 559.2f}, up, none),
+        corner({556, 548.8f, 0}, down, none), corner({556, 548.8f, 559.2f}, down, none),
+        corner({0, 548.8f, 559.2f}, down, none), corner({0, 548.8f, 0}, down, none),
+        corner({549.6f, 0, 559.2f}, back, none), corner({0, 0, 559.2f}, back, none),
+        corner({0, 548.8f, 559.2f}, back, none), corner({556, 548.8f, 559.2f}, back, none),
+        corner({343, 548.7f, 227}, down, {0, 0}), corner({343, 548.7f, 332}, down, {1, 0}),
+        corner({213, 548.7f, 332}, down, {1, 1}), corner({213, 548.7f, 227}, down, {0, 1}),
+    };
+    ASSERT_EQ(mesh.values.size(), 9 * want.size());
+    for (size_t v = 0; v < want.size(); v++) EXPECT_EQ(vertex(mesh, v), want[v]) << "vertex " << v;
+    EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 8, 9, 10, 8, 10, 11,
+                                                   12, 13, 14, 12, 14, 15}));
+
+    // With every run of white space made one blank, the file reads the same.
+    std::string single;
+    for (size_t i = 0; i < alignedRoom.size(); i++) {
+        bool blank = alignedRoom[i] == ' ' || alignedRoom[i] == '\t';
+        bool lineStart = single.empty() || single.back() == '\n';
+        if (!blank) single += alignedRoom[i];
+        else if (!lineStart && single.back() != ' ') single += ' ';
+    }
+    ASSERT_EQ(single.find("  "), std::string::npos);
+    MeshData plain = import(single);
+    EXPECT_EQ(plain.values, mesh.values);
+    EXPECT_EQ(plain.indices, mesh.indices);
+}
+
 TEST(ImportObj, CommentsAreNoRecordsAndTheNoteCountsAllSkips) {
     std::vector<std::string> lines;
-    MeshData mesh = import("# list of faces\n#v 1 2 3\nv 0 0 0\nf 1 1 9\nv 1 1 1\nvt x y\nf 1 1 2\n", &lines);
-    EXPECT_EQ(mesh.values.size(), 18u) << "the comment gave no position";
+    MeshData mesh = import("# list of faces\n  #\tv 9 9 9\nv 0 0 0\nf 1 1 9\nv 1 1 1\nvt x y\nf 1/2 1/2 2/2\n", &lines);
+    ASSERT_EQ(mesh.values.size(), 18u);
+    EXPECT_EQ(vertex(mesh, 0), (std::vector<float>{0, 0, 0, 1, 0, 0, -1, 0, 0})) << "the comments gave no position";
     EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 0, 1}));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[2], "Skipped 2 malformed lines of m.obj, the first at line 4");

@@ -1,23 +1,32 @@
 // Whole-file byte reading and writing. Binary mode throughout, so that bytes such as
 // 0D 0A and 1A pass unchanged; reads go block by block to the real end of the data.
 #include "fileutil.h"
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
-std::vector<unsigned char> readFileBytes(const char* path, bool asText) {
+std::vector<unsigned char> readFileBytes(const char* path, bool asText, size_t limit) {
     std::vector<unsigned char> bytes;
     if (asText) return bytes;
     std::ifstream file(path, std::ios::in | std::ios::binary);
     if (!file.is_open()) return bytes;
-    // The size from a seek is only a hint: a folder opens and "seeks" to a huge end, and a
-    // file may change while read. Reading in blocks until the stream ends bounds both.
-    file.seekg(0, std::ios::end);
-    std::streamoff hint = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (hint > 0 && hint < ((std::streamoff)1 << 31)) bytes.reserve((size_t)hint);
+    // No seek for the size: a pipe or a /proc file cannot seek, and /dev/zero seeks to 0
+    // but never ends. A regular file's size only sizes the buffer.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) {
+        std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (!error) bytes.reserve((size_t)std::min<std::uintmax_t>(size, limit));
+    }
     char block[65536];
-    while (file.read(block, sizeof block) || file.gcount() > 0)
+    while (bytes.size() < limit) {
+        file.read(block, (std::streamsize)std::min(sizeof block, limit - bytes.size()));
+        if (file.gcount() == 0) break;
         bytes.insert(bytes.end(), block, block + file.gcount());
+    }
+    if (bytes.size() >= limit && file && file.peek() != std::ifstream::traits_type::eof())
+        std::cout << "ERROR! Read only the first " << limit << " bytes of file \"" << path << "\"!" << std::endl;
     return bytes;
 }
 

@@ -4,6 +4,7 @@
 #include "image.h"
 #include "fileutil.h"
 #include "painters.h"
+#include "resources.h"
 #include <stb_image.h>
 #include <algorithm>
 #include <climits>
@@ -11,21 +12,33 @@
 #include <iostream>
 
 bool decodeImage(const unsigned char* bytes, size_t size, int requested, int& width, int& height,
-                 int& channels, std::vector<glm::vec4>& pixels) {
+                 int& channels, std::vector<glm::vec4>& pixels, std::string& problem) {
     width = height = channels = 0;
     pixels.clear();
+    problem.clear();
     if (size == 0 || size > (size_t)INT_MAX) return false;
+    // The JPEG tables and the size from the header first, so that a refused picture is never
+    // decoded; the decoded size again for a header the check could not read.
     int w = 0, h = 0, c = 0;
-    unsigned char* data = stbi_load_from_memory(bytes, (int)size, &w, &h, &c, requested);
-    if (!data) return false;
+    size_t at = 0;
+    problem = jpegTablesProblem([&] { return at < size ? (int)bytes[at++] : -1; });
+    if (problem.empty() && stbi_info_from_memory(bytes, (int)size, &w, &h, &c)) problem = imageSizeProblem(w, h);
+    if (!problem.empty()) return false;
+    unsigned char* data = stbi_load_from_memory(bytes, (int)size, &w, &h, &c, 0); // converted below
+    if (data) problem = imageSizeProblem(w, h);
+    if (!data || !problem.empty() || w <= 0 || h <= 0) { // a picture of no pixels decodes to nothing
+        stbi_image_free(data);
+        return false;
+    }
     const size_t count = (size_t)w * (size_t)h;
+    std::vector<unsigned char> converted = toChannels(data, count, c, requested);
+    stbi_image_free(data);
     pixels.reserve(count);
     for (size_t p = 0; p < count; p++) {
-        const unsigned char* px = data + p * (size_t)requested;
+        const unsigned char* px = &converted[p * (size_t)requested];
         double alpha = requested == 4 ? px[3] / 255.0 : 1.0;
         pixels.emplace_back((float)(px[0] / 255.0), (float)(px[1] / 255.0), (float)(px[2] / 255.0), (float)alpha);
     }
-    stbi_image_free(data);
     width = w;
     height = h;
     channels = c;
@@ -55,8 +68,9 @@ Image::Image(const char* path, bool flip) {
     stbi_set_flip_vertically_on_load(flip ? 1 : 0); // process-wide, left as set
     int requested = std::strstr(path, ".png") ? 4 : 3;
     std::vector<unsigned char> bytes = readFileBytes(path, false);
-    if (!decodeImage(bytes.data(), bytes.size(), requested, width, height, channels, pixels)) {
-        std::cout << "Failed to load image " << path << std::endl;
+    std::string problem;
+    if (!decodeImage(bytes.data(), bytes.size(), requested, width, height, channels, pixels, problem)) {
+        std::cout << "Failed to load image " << path << (problem.empty() ? "" : ": " + problem) << std::endl;
         return;
     }
     texture = textureFromColors(pixels, width, height, GL_NEAREST);

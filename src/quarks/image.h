@@ -3,6 +3,7 @@
 #include "gl.h"
 #include <glm/glm.hpp>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 class Image {
@@ -15,7 +16,9 @@ public:
 
     // Decodes the file (RGBA when the path contains ".png", RGB with alpha 1 otherwise),
     // flipped vertically when flip is set. A file that cannot be read or decoded prints
-    // "Failed to load image <path>" and gives an empty 0 x 0 image with texture 0.
+    // "Failed to load image <path>" and gives an empty 0 x 0 image with texture 0; so does a
+    // file refused unread (more than maxImagePixels, or an overlong JPEG table; see
+    // resources.h), whose line adds ": " and why.
     Image(const char* path, bool flip);
     // Keeps the four values as given and paints the texture.
     Image(std::vector<glm::vec4> pixels, int width, int height, int channels);
@@ -28,9 +31,11 @@ public:
 
 // Decodes image file bytes as the file constructor does: `requested` bytes per pixel (3 or
 // 4; 3 gives alpha 1), under the decoder's current vertical-flip setting. False, with
-// everything zero and empty, when the bytes do not decode.
+// everything zero and empty, when the bytes do not decode (problem empty), or declare more
+// than maxImagePixels or hold a JPEG table the decoder would overrun (problem says which,
+// and nothing was decoded).
 bool decodeImage(const unsigned char* bytes, size_t size, int requested, int& width, int& height,
-                 int& channels, std::vector<glm::vec4>& pixels);
+                 int& channels, std::vector<glm::vec4>& pixels, std::string& problem);
 
 // The pixels of the rectangle (x, y, w, h) of a width x height list, row by row. The
 // rectangle is first clipped to the image and x, y, w, h become the clipped one (w or h 0

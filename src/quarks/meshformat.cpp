@@ -116,26 +116,59 @@ struct ObjFace {
     ObjCorner corner[3];
     int line; // for the skipped-records note
 };
+
+// The records of one kind in file order. One that cannot be read keeps its place, so that
+// every later record keeps the number the faces count on; a face naming it is skipped.
+template <size_t N> struct ObjRecords {
+    std::vector<std::array<float, N>> values;
+    std::vector<bool> readable;
+};
+
 struct ObjLists {
-    std::vector<std::array<float, 3>> positions;
-    std::vector<std::array<float, 3>> normal;
-    std::vector<std::array<float, 2>> uv;
+    ObjRecords<3> positions, normal;
+    ObjRecords<2> uv;
     std::vector<ObjFace> faces;
 };
 } // namespace
 
-// Fields first..first+n-1 as numbers; false when any is missing or holds no number.
-static bool readNumbers(const std::vector<std::string>& fields, size_t first, size_t n, float* out) {
-    if (fields.size() < first + n) return false;
-    for (size_t i = 0; i < n; i++)
-        if (!parseObjNumber(fields[first + i], out[i])) return false;
-    return true;
+static bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The line's fields: the text between runs of blanks and tabs, as OBJ separates them. With
+// single blanks between fields this is the plain split at every blank.
+static std::vector<std::string> splitFields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t at = 0;
+    while (true) {
+        while (at < line.size() && isBlank(line[at])) at++;
+        if (at == line.size()) return fields;
+        size_t end = at;
+        while (end < line.size() && !isBlank(line[end])) end++;
+        fields.push_back(line.substr(at, end - at));
+        at = end;
+    }
+}
+
+// True when word, followed by a blank or a tab, stands anywhere in the line.
+static bool holdsKey(const std::string& line, const std::string& word) {
+    for (size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1))
+        if (at + word.size() < line.size() && isBlank(line[at + word.size()])) return true;
+    return false;
+}
+
+// Appends fields 1..N as the next record of its kind; false, with the place still taken,
+// when a field is missing or holds no number.
+template <size_t N> static bool addRecord(const std::vector<std::string>& fields, ObjRecords<N>& records) {
+    std::array<float, N> value{};
+    bool ok = fields.size() >= N + 1;
+    for (size_t i = 0; ok && i < N; i++) ok = parseObjNumber(fields[i + 1], value[i]);
+    records.values.push_back(value);
+    records.readable.push_back(ok);
+    return ok;
 }
 
 // A corner field "p", "p/t", "p/t/n" or with empty parts; an absent part reads like an
-// empty one (index 1). False for an empty field or an index below 1.
+// empty one (index 1). False for an index below 1.
 static bool readCorner(const std::string& field, ObjCorner& corner) {
-    if (field.empty()) return false;
     std::vector<std::string> parts = splitString(field, '/');
     parts.resize(3);
     corner = {parseObjIndex(parts[0]), parseObjIndex(parts[1]), parseObjIndex(parts[2])};
@@ -144,31 +177,16 @@ static bool readCorner(const std::string& field, ObjCorner& corner) {
 
 // One line into the lists; false when it is a malformed record.
 static bool parseObjLine(const std::string& line, int number, ObjLists& lists) {
-    static const char* keys[] = {"vn ", "vt ", "v ", "f "};
+    static const char* keys[] = {"vn", "vt", "v", "f"};
     int kind = -1;
     for (int k = 0; k < 4 && kind < 0; k++)
-        if (line.find(keys[k]) != std::string::npos) kind = k;
+        if (holdsKey(line, keys[k])) kind = k;
     if (kind < 0) return true;
-    std::vector<std::string> fields = splitString(line, ' ');
+    std::vector<std::string> fields = splitFields(line);
     switch (kind) {
-    case 0: {
-        std::array<float, 3> n;
-        if (!readNumbers(fields, 1, 3, n.data())) return false;
-        lists.normal.push_back(n);
-        return true;
-    }
-    case 1: {
-        std::array<float, 2> t;
-        if (!readNumbers(fields, 1, 2, t.data())) return false;
-        lists.uv.push_back(t);
-        return true;
-    }
-    case 2: {
-        std::array<float, 3> p;
-        if (!readNumbers(fields, 1, 3, p.data())) return false;
-        lists.positions.push_back(p);
-        return true;
-    }
+    case 0: return addRecord(fields, lists.normal);
+    case 1: return addRecord(fields, lists.uv);
+    case 2: return addRecord(fields, lists.positions);
     default: {
         if (fields.size() < 4) return false;
         ObjFace face;
@@ -179,6 +197,19 @@ static bool parseObjLine(const std::string& line, int number, ObjLists& lists) {
         return true;
     }
     }
+}
+
+// What index (from 1) names among the records: the fallback past their end; false for a
+// record that could not be read.
+template <size_t N>
+static bool lookUp(const ObjRecords<N>& records, int index, const std::array<float, N>& fallback,
+                   std::array<float, N>& out) {
+    if ((size_t)index > records.values.size()) {
+        out = fallback;
+        return true;
+    }
+    out = records.values[(size_t)index - 1];
+    return records.readable[(size_t)index - 1];
 }
 
 MeshData importObj(std::istream& text, const std::string& path) {
@@ -192,27 +223,31 @@ MeshData importObj(std::istream& text, const std::string& path) {
     while (std::getline(text, line)) {
         number++;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line[0] == '#') continue;
+        size_t first = 0;
+        while (first < line.size() && isBlank(line[first])) first++;
+        if (first < line.size() && line[first] == '#') continue;
         if (!parseObjLine(line, number, lists)) skip(number);
     }
 
     std::cout << "Optimizing indices " << path << std::endl;
     std::vector<float> corners;
     corners.reserve(lists.faces.size() * 27);
-    const size_t np = lists.positions.size(), nn = lists.normal.size(), nt = lists.uv.size();
+    const std::array<float, 3> noNormal = {0, 0, -1};
+    const std::array<float, 2> noUv = {0, 0};
     for (const ObjFace& face : lists.faces) {
-        bool inside = true;
-        for (const ObjCorner& c : face.corner) inside = inside && (size_t)c.p <= np;
-        if (!inside) {
-            skip(face.line);
-            continue;
+        float values[27];
+        bool usable = true;
+        for (int c = 0; c < 3 && usable; c++) {
+            const ObjCorner& corner = face.corner[c];
+            std::array<float, 3> p{}, n{};
+            std::array<float, 2> t{};
+            usable = (size_t)corner.p <= lists.positions.values.size() && lookUp(lists.positions, corner.p, {}, p) &&
+                     lookUp(lists.normal, corner.n, noNormal, n) && lookUp(lists.uv, corner.t, noUv, t);
+            const float vertex[9] = {p[0], p[1], p[2], 1.0f, n[0], n[1], n[2], t[0], t[1]};
+            std::memcpy(values + 9 * c, vertex, sizeof vertex);
         }
-        for (const ObjCorner& c : face.corner) {
-            const std::array<float, 3>& p = lists.positions[(size_t)c.p - 1];
-            std::array<float, 3> n = (size_t)c.n <= nn ? lists.normal[(size_t)c.n - 1] : std::array<float, 3>{0, 0, -1};
-            std::array<float, 2> t = (size_t)c.t <= nt ? lists.uv[(size_t)c.t - 1] : std::array<float, 2>{0, 0};
-            corners.insert(corners.end(), {p[0], p[1], p[2], 1.0f, n[0], n[1], n[2], t[0], t[1]});
-        }
+        if (usable) corners.insert(corners.end(), values, values + 27);
+        else skip(face.line);
     }
 
     MeshData mesh;

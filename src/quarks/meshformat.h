@@ -34,9 +34,11 @@ void printFloats(const float* values, int count);
 void dedupVertices(const std::vector<float>& corners, std::vector<float>& data, std::vector<uint32_t>& ind);
 
 // Reads OBJ text and returns the framework's 9-float mesh (position at location 0,
-// normal at 2, texture coordinates at 1). Prints "Loading object     <path>",
-// "Optimizing indices <path>" and, when some records were malformed and skipped, one line
-// saying how many and where the first was. Lines starting with '#' are comments.
+// normal at 2, texture coordinates at 1). Fields are separated by any run of blanks and
+// tabs; lines starting with '#' are comments. A "v", "vt" or "vn" record that cannot be
+// read keeps its number, and a face naming it is skipped like a malformed line. Prints
+// "Loading object     <path>", "Optimizing indices <path>" and, when lines were skipped,
+// one line saying how many and where the first was.
 MeshData importObj(std::istream& text, const std::string& path);
 
 // ---- ".qrk" bytes ----
