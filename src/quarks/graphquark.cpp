@@ -49,9 +49,8 @@ void GraphQuark::draw() {
     eraseSlicesFrom(currentVec3Uniforms, "colors[", values.size());
     checkGLError(__FILE__, __LINE__);
     // A world-space chart is seen from the camera's side, the quad's back: draw both sides.
-    const bool culling = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
-    if (culling) glDisable(GL_CULL_FACE);
+    const WidgetDrawGl was = beginWidgetDraw(false, true);
     ::draw(0, glm::vec4(1.0f), 0.0f, 0);
-    if (culling) glEnable(GL_CULL_FACE);
+    endWidgetDraw(was);
     checkGLError(__FILE__, __LINE__);
 }

@@ -122,12 +122,6 @@ static glm::ivec2 pixelSize(const PageQuark& page, bool report) {
 // What the mask's picture depends on besides the size.
 static glm::vec4 lookOf(PageQuark& page) { return glm::vec4((float)page.style, page.getFloat(2), page.getFloat(3), 0); }
 
-static GLuint boundFramebuffer() {
-    GLint bound = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
-    return (GLuint)bound;
-}
-
 void PageQuark::createTarget() {
     const glm::ivec2 size = pixelSize(*this, targetSize != refusedTarget);
     freeTargets(*this);

@@ -134,8 +134,7 @@ void ParagraphQuark::render() {
     const glm::mat4 parent = currentParent;
     beginRenderToTexture(&texture, w, h, GL_LINEAR, GL_RGBA);
     textureOwner = std::shared_ptr<const unsigned int>(new unsigned int(texture), releaseTexture);
-    GLint framebuffer = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    GLuint framebuffer = boundFramebuffer();
 
     float x = indent;
     for (size_t i = 0; i < lines.size(); i++) {
@@ -159,8 +158,7 @@ void ParagraphQuark::render() {
     currentParent = parent;
     restoreGlState(outside);
     // The texture keeps the picture; the framebuffer was this render's alone.
-    GLuint name = (GLuint)framebuffer;
-    deleteFramebuffer(&name);
+    deleteFramebuffer(&framebuffer);
 }
 
 void ParagraphQuark::draw() {

@@ -81,12 +81,7 @@ void ParticleQuark::draw() {
     // Both sides are drawn: world-space particles are seen from the camera's side, the
     // quad's back. An instance paints over the earlier ones at its depth: in ui mode they
     // all lie at one depth, where the soft rim of one would otherwise cut into the next.
-    const bool culling = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
-    GLint depthFunc = GL_LESS;
-    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
-    glDisable(GL_CULL_FACE);
-    glDepthFunc(GL_LEQUAL);
+    const WidgetDrawGl was = beginWidgetDraw(true, true);
     drawInstanced(instances, getInt(0), getVec4(0), layer, getIndexCount());
-    glDepthFunc((GLenum)depthFunc);
-    if (culling) glEnable(GL_CULL_FACE);
+    endWidgetDraw(was);
 }

@@ -56,6 +56,30 @@ void restoreGlState(const SavedGlState& s) {
     glClearColor(s.clearColor[0], s.clearColor[1], s.clearColor[2], s.clearColor[3]);
 }
 
+GLuint boundFramebuffer() {
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    return (GLuint)bound;
+}
+
+WidgetDrawGl beginWidgetDraw(bool level, bool bothSides) {
+    WidgetDrawGl was;
+    if (level) {
+        glGetIntegerv(GL_DEPTH_FUNC, &was.depthFunc);
+        glDepthFunc(GL_LEQUAL);
+    }
+    if (bothSides && glIsEnabled(GL_CULL_FACE)) {
+        was.culled = true;
+        glDisable(GL_CULL_FACE);
+    }
+    return was;
+}
+
+void endWidgetDraw(const WidgetDrawGl& was) {
+    if (was.depthFunc != 0) glDepthFunc((GLenum)was.depthFunc);
+    if (was.culled) glEnable(GL_CULL_FACE);
+}
+
 // Without a current context (a widget outliving the window, destroyed at exit) there is
 // nothing to delete in; the window library's complaint about being asked after shutdown is
 // kept quiet.

@@ -32,6 +32,19 @@ struct SavedGlState {
 SavedGlState saveGlState();
 void restoreGlState(const SavedGlState& saved);
 
+// The framebuffer bound for drawing, such as the one beginRenderToTexture just made.
+GLuint boundFramebuffer();
+
+// Depth test and culling as a widget's own draws need them, given back by endWidgetDraw.
+// `level`: parts of one widget lie at one depth and show in the order drawn (GL_LEQUAL).
+// `bothSides`: a flat mesh shows from behind too, as a world-space one seen by the camera.
+struct WidgetDrawGl {
+    GLint depthFunc = 0; // the function to put back; 0 when untouched
+    bool culled = false; // culling was on and is switched off
+};
+WidgetDrawGl beginWidgetDraw(bool level, bool bothSides);
+void endWidgetDraw(const WidgetDrawGl& was);
+
 // Deletes a widget's own texture or framebuffer, unless no GL context is current any more
 // (a widget destroyed at exit, quietly); the name becomes 0.
 void deleteTexture(GLuint* texture);

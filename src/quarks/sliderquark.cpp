@@ -93,10 +93,7 @@ void SliderQuark::draw() {
     currentFloatUniforms["bevel"] = horizontal ? getFloat(3) * scale.y / scale.x : getFloat(3);
 
     if (style == 2 || style == 3) {
-        // The handle lies level with the track, drawn after it.
-        GLint depthFunc = GL_LESS;
-        glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
-        glDepthFunc(GL_LEQUAL);
+        const WidgetDrawGl was = beginWidgetDraw(true, false); // the handle lies level with the track
         const bool textured = style == 3;
         const GLuint texture =
             textured ? loadTexture("res/textures/DalmorixRect.png", GL_LINEAR, GL_REPEAT, true) : 0;
@@ -116,7 +113,7 @@ void SliderQuark::draw() {
         currentColAdd = getVec4(2);
         currentColMult = textured ? glm::vec4(2, 2, 2, 1) * getVec4(1) : getVec4(1);
         ::draw(texture, getVec4(0), layer, 6);
-        glDepthFunc((GLenum)depthFunc);
+        endWidgetDraw(was);
     }
     currentShader = standardShader;
 }
