@@ -21,6 +21,12 @@ inline TagBuffer& operator+=(TagBuffer& a, const TagBuffer& b) {
 
 inline TagBuffer operator+(TagBuffer a, const TagBuffer& b) { return a += b; }
 
+// A tree with a child of every shape the parse treats apart: root { byte b = 10, int i = -2,
+// list l of shorts 1 and 300, compound c { string s = "hi" }, then a kind byte 13 }.
+inline const TagBuffer mixedTree = tagBytes({10, 0, 4, 'r', 'o', 'o', 't', 1, 0, 1, 'b', 10, 3, 0, 1, 'i', 255, 255,
+                                             255, 254, 9, 0, 1, 'l', 2, 0, 0, 0, 2, 0, 1, 1, 44, 10, 0, 1, 'c', 8,
+                                             0, 1, 's', 0, 2, 'h', 'i', 0, 13, 0});
+
 // The low `width` bytes of v, most significant first.
 inline TagBuffer bigEndian(unsigned long long v, int width) {
     TagBuffer out;

@@ -14,12 +14,6 @@
 
 namespace {
 
-// The worked example: root { byte b = 10, int i = -2, list l of shorts 1 and 300,
-// compound c { string s = "hi" }, a kind byte 13 }.
-const TagBuffer example = tagBytes({10, 0, 4, 'r', 'o', 'o', 't', 1, 0, 1, 'b', 10, 3, 0, 1, 'i', 255, 255, 255, 254,
-                                    9, 0, 1, 'l', 2, 0, 0, 0, 2, 0, 1, 1, 44, 10, 0, 1, 'c', 8, 0, 1, 's', 0, 2, 'h',
-                                    'i', 0, 13, 0});
-
 // The lines that loading `buffer` at pos prints, and the root it leaves.
 std::vector<std::string> loadLines(CompoundTag& root, const TagBuffer& buffer, int pos = 0) {
     CaptureStdout out;
@@ -43,7 +37,7 @@ std::vector<std::string> oneChild(const TagBuffer& child) {
 
 } // namespace
 
-TEST(TagCompound, WorkedExampleTracesDumpsAndWritesBack) {
+TEST(TagCompound, MixedTreeTracesDumpsAndWritesBack) {
     CompoundTag root;
     std::vector<std::string> expected = {
         "Loading compound: root (root)", "ID: 1", "Adding Byte...", "ID: 3", "Adding Int...", "ID: 9",
@@ -52,14 +46,14 @@ TEST(TagCompound, WorkedExampleTracesDumpsAndWritesBack) {
         "CompoundTag(root): {", "\tByteTag(b) {", "\t\ta", "\t};", "\tIntTag(i) {", "\t\t-2", "\t};",
         "\tListTag(l) {", "\t\t1, 300, ", "\t};", "\tCompoundTag(c): {", "\t\tStringTag(s) {", "\t\t\thi",
         "\t\t};", "\t};", "};", ""};
-    EXPECT_EQ(loadLines(root, example), expected);
+    EXPECT_EQ(loadLines(root, mixedTree), expected);
     EXPECT_EQ(root.end, 47);
     EXPECT_EQ(root.getEnd(nullptr, 0, 0), 48);
     EXPECT_EQ(root.getTags().size(), 4u);
 
     TagBuffer written;
     EXPECT_EQ(writeLines(root, written), (std::vector<std::string>{"tag: 0 b", "tag: 1 i", "tag: 2 l", "tag: 3 c", "tag: 0 s"}));
-    TagBuffer withoutSkipped = example;
+    TagBuffer withoutSkipped = mixedTree;
     withoutSkipped.erase(withoutSkipped.begin() + 46);
     EXPECT_EQ(written, withoutSkipped);
 }

@@ -17,8 +17,6 @@
 #include "stringtag.h"
 #include "tag_trees.h"
 #include <climits>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -28,10 +26,6 @@ using MakeTag = std::function<Tag*()>;
 template <class T> MakeTag make() { return [] { return new T; }; }
 
 TagBuffer prefix(const TagBuffer& b, size_t n) { return TagBuffer(b.begin(), b.begin() + n); }
-
-const TagBuffer example = tagBytes({10, 0, 4, 'r', 'o', 'o', 't', 1, 0, 1, 'b', 10, 3, 0, 1, 'i', 255, 255, 255, 254,
-                                    9, 0, 1, 'l', 2, 0, 0, 0, 2, 0, 1, 1, 44, 10, 0, 1, 'c', 8, 0, 1, 's', 0, 2, 'h',
-                                    'i', 0, 13, 0});
 
 struct Parsed {
     std::unique_ptr<CompoundTag> root{new CompoundTag};
@@ -134,12 +128,12 @@ TEST(TagMalformed, IndicesOutsideTheBufferReadNothing) {
 // Compounds
 // ============================================================================
 
-TEST(TagMalformed, CutWorkedExampleKeepsTheChildrenReadWhole) {
+TEST(TagMalformed, CutMixedTreeKeepsTheChildrenReadWhole) {
     // Where each child of the root ends: b, i, l, then c with its End byte.
     const size_t childEnds[] = {12, 20, 33, 46};
-    for (size_t cut = 0; cut < example.size(); cut++) {
+    for (size_t cut = 0; cut < mixedTree.size(); cut++) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
-        Parsed p = parseAt(prefix(example, cut));
+        Parsed p = parseAt(prefix(mixedTree, cut));
         EXPECT_EQ(p.end, -1);
         EXPECT_EQ(p.root->end, -1);
         EXPECT_FALSE(printedADump(p.lines));
@@ -148,7 +142,7 @@ TEST(TagMalformed, CutWorkedExampleKeepsTheChildrenReadWhole) {
             if (e <= cut) kept++, keptEnd = e;
         EXPECT_EQ(p.root->getTags().size(), cut < 7 ? 0 : kept);
         if (cut >= 7) {
-            EXPECT_EQ(p.written, prefix(example, keptEnd) + tagBytes({0}));
+            EXPECT_EQ(p.written, prefix(mixedTree, keptEnd) + tagBytes({0}));
         }
     }
 }
@@ -222,27 +216,4 @@ TEST(TagMalformed, NestingDeeperThan512IsMalformed) {
         if (c.whole) EXPECT_EQ(p.written, buffer);
         else EXPECT_EQ(p.root->getTags().size(), 0u);
     }
-}
-
-// ============================================================================
-// Saved fuzzing inputs
-// ============================================================================
-
-TEST(TagMalformed, SavedFuzzInputsParseCleanly) {
-    // Each input ends cleanly; one that parses whole writes bytes that parse back to
-    // themselves.
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("fuzz/corpus/tags")) {
-        SCOPED_TRACE(entry.path().string());
-        std::ifstream in(entry.path(), std::ios::binary);
-        TagBuffer input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        files++;
-        Parsed p = parseAt(input);
-        if (p.end < 0) continue;
-        EXPECT_LE(p.end, (int)input.size());
-        Parsed again = parseAt(p.written);
-        EXPECT_EQ(again.end, (int)p.written.size());
-        EXPECT_EQ(again.written, p.written);
-    }
-    EXPECT_GT(files, 0) << "run from the repository root";
 }

@@ -1,0 +1,30 @@
+// Opens the framework's window and draws a paragraph and a pie chart for a few frames. Run
+// it from a folder that holds res/ (the repository root): it reads its shaders, textures
+// and font from there.
+#include "graphquark.h"
+#include "paragraphquark.h"
+#include "vornak.h"
+
+int main() {
+    init("Vornak consumer", 400, 300);
+    if (!isInitialized()) return 1;
+    loadFont("res/fonts/Arial.ttf", "arial", 48, 255);
+    ParagraphQuark text(glm::vec3(20, 60, 0), "Hello from a program of its own", 360, 24, 0, "arial");
+    GraphQuark pie(0);
+    pie.position = {200, 180, 0};
+    pie.scale = {60, 60, 1};
+    pie.values = {1, 2};
+    pie.colors = {{1, 0, 0}, {0, 0, 1}};
+    pie.setBool(0, true); // screen space
+    for (int frame = 0; frame < 3 && shouldRun(); frame++) {
+        beginFrame();
+        glViewport(0, 0, screenWidth, screenHeight);
+        glClearColor(0.8f, 0.8f, 0.8f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        text.draw();
+        pie.draw();
+        endFrame();
+    }
+    glfwTerminate();
+    return 0;
+}
