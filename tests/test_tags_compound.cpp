@@ -284,6 +284,23 @@ TEST(TagCompound, ATreeIsFreedWithItsRoot) {
     }
 }
 
+TEST(TagCompound, ByteTagsUnder512CompoundsPrintNearly400TimesTheirSize) {
+    // Each of 256 more byte tags (4 bytes each, values 0 to 255 once) adds its trace lines
+    // "ID: 1" and "Adding Byte..." (21 characters with their line feeds) and its dump lines
+    // at depth 513: 513 tabs + "ByteTag() {", 514 tabs + the value in hex, 513 tabs + "};"
+    // (1556 with their line feeds, plus the value: 16 values of one digit, 240 of two). The
+    // indices of the "Ending..." lines have four digits in both trees.
+    auto printed = [](const TagBuffer& buffer) {
+        CaptureStdout out;
+        CompoundTag root;
+        root.load(buffer.data(), (int)buffer.size(), 0);
+        EXPECT_EQ(root.getEnd(nullptr, 0, 0), (int)buffer.size());
+        return out.text().size();
+    };
+    const size_t added = printed(deepAndWide(512, 512)) - printed(deepAndWide(512, 256));
+    EXPECT_EQ(added, 256u * (21 + 1556) + 16 * 1 + 240 * 2); // 404208 for 1024 bytes
+}
+
 // ============================================================================
 // Cost
 // ============================================================================
