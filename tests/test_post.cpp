@@ -73,15 +73,11 @@ TEST_F(FrameworkTest, MultisampleTargetsHoldFourSamples) {
 }
 
 // Every setting at a neutral value: no bloom, no vignette, no colour change.
-class PostTest : public FrameworkTest {
+class PostTest : public ScreenTest {
 protected:
-    int W = 0, H = 0;
     void SetUp() override {
-        FrameworkTest::SetUp();
+        ScreenTest::SetUp();
         if (IsSkipped()) return;
-        W = screenWidth;
-        H = screenHeight;
-        glViewport(0, 0, W, H);
         postProcessing = true;
         vignette = 0;
         bloom = 0;
