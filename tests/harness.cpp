@@ -41,6 +41,15 @@ void FrameworkTest::SetUp() {
     if (!isInitialized()) GTEST_SKIP() << "no OpenGL context";
 }
 
+void ScreenTest::SetUp() {
+    FrameworkTest::SetUp();
+    if (IsSkipped()) return;
+    W = screenWidth;
+    H = screenHeight;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, W, H);
+}
+
 void runFrame() {
     beginFrame();
     endFrame();

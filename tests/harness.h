@@ -32,6 +32,14 @@ protected:
     void SetUp() override;
 };
 
+// A fixture for tests that draw into the window: W x H is its size, the default framebuffer
+// is bound and the viewport covers all of it.
+class ScreenTest : public FrameworkTest {
+protected:
+    int W = 0, H = 0;
+    void SetUp() override;
+};
+
 // One whole frame with an empty render callback.
 void runFrame();
 

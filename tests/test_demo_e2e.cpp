@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <stb_image_write.h>
@@ -68,17 +69,28 @@ struct Program {
         }
         return px;
     }
-    // A picture once two taken in a row agree (what the last input started has played out),
-    // or the last one after `seconds`.
-    std::vector<glm::u8vec3> settled(const std::string& name, double seconds = 30) const {
+    // Frames the program has shown after the one whose event poll printed `marker` (its last
+    // occurrence), counted from its "FPS: " lines: the first line after the marker may count
+    // frames from before it, so it counts none, and a line is printed before its own frame's
+    // swap, so the frames before the last line's have been shown.
+    int framesShownSince(const std::string& marker) const {
+        std::string out = output();
+        size_t at = out.rfind(marker);
+        if (at == std::string::npos) return -1;
+        int lines = 0, frames = 0;
+        for (size_t line = out.find("FPS: ", at); line != std::string::npos; line = out.find("FPS: ", line + 5))
+            if (lines++ > 0) frames += std::atoi(out.c_str() + line + 5);
+        return frames;
+    }
+    // A picture taken once the program has shown `frames` frames after printing `marker`
+    // (the input behind the marker has played out), or the last one after `seconds`.
+    std::vector<glm::u8vec3> shotAfterFrames(const std::string& name, const std::string& marker, int frames,
+                                             double seconds = 60) const {
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        std::vector<glm::u8vec3> last, px = shot(name);
-        while (px != last && std::chrono::steady_clock::now() < end) {
-            last = px;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            px = shot(name);
-        }
-        return px;
+        while (framesShownSince(marker) < frames && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_GE(framesShownSince(marker), frames) << "after " << marker;
+        return shot(name);
     }
     // What a window manager sends when the user closes the window.
     void requestClose() const {
@@ -191,7 +203,9 @@ TEST(Demo, RunsUnderRealInputAndEndsCleanlyWhenTheWindowIsClosed) {
     ASSERT_EQ(prog.xdo("mouseup 3"), 0);
     ASSERT_TRUE(prog.waitFor("Right mouse released (500, 380)\n")) << prog.output();
     EXPECT_GT(painted(ran), 40 * 40) << "the ants left coloured cells behind";
-    const int before = painted(prog.settled("demo-ran"));
+    // The ants step only while the button is down: a frame drawn after the release shows all
+    // they did.
+    const int before = painted(prog.shotAfterFrames("demo-ran", "Right mouse released (500, 380)\n", 1));
     ASSERT_EQ(prog.xdo("keydown Shift_L mousedown 3"), 0);
     ran = prog.shotWhen("demo-ran", [&](auto& px) { return painted(px) > before; });
     ASSERT_EQ(prog.xdo("mouseup 3 keyup Shift_L"), 0);
@@ -202,7 +216,12 @@ TEST(Demo, RunsUnderRealInputAndEndsCleanlyWhenTheWindowIsClosed) {
     const glm::u8vec3 grey(204, 204, 204);
     auto zoomed = prog.shotWhen("demo-zoomed", [&](auto& px) { return at(px, 3, 3) == grey; });
     EXPECT_EQ(at(zoomed, 3, 3), grey) << "grey background in the corner";
-    zoomed = prog.settled("demo-zoomed"); // the zoom comes to rest as the scroll decays
+    // The zoom follows the scroll, which decays by a quarter a frame: 40 frames after the last
+    // notch it moves no edge by a hundredth of a pixel. A middle click, which the demo ignores
+    // but prints, marks when the notches sent before it have all arrived.
+    ASSERT_EQ(prog.xdo("click 2"), 0);
+    ASSERT_TRUE(prog.waitFor("Middle mouse released\n")) << prog.output();
+    zoomed = prog.shotAfterFrames("demo-zoomed", "Middle mouse released\n", 40);
 
     // Holding W pans the view up, so the picture moves down.
     auto greyRowsAtTop = [&](const std::vector<glm::u8vec3>& px) {

@@ -35,16 +35,11 @@ static GLuint probeProgram() {
     return program;
 }
 
-class DrawTest : public FrameworkTest {
+class DrawTest : public ScreenTest {
 protected:
-    int W = 0, H = 0;
     void SetUp() override {
-        FrameworkTest::SetUp();
+        ScreenTest::SetUp();
         if (IsSkipped()) return;
-        W = screenWidth;
-        H = screenHeight;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, W, H);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         resetDrawState();

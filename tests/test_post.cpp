@@ -73,15 +73,11 @@ TEST_F(FrameworkTest, MultisampleTargetsHoldFourSamples) {
 }
 
 // Every setting at a neutral value: no bloom, no vignette, no colour change.
-class PostTest : public FrameworkTest {
+class PostTest : public ScreenTest {
 protected:
-    int W = 0, H = 0;
     void SetUp() override {
-        FrameworkTest::SetUp();
+        ScreenTest::SetUp();
         if (IsSkipped()) return;
-        W = screenWidth;
-        H = screenHeight;
-        glViewport(0, 0, W, H);
         postProcessing = true;
         vignette = 0;
         bloom = 0;
@@ -142,6 +138,18 @@ TEST_F(FrameworkTest, TargetsExistAfterStartUpAndTheSwitchOffRunsNoPass) {
     EXPECT_EQ(boundFramebuffer(), 0);
 }
 
+// Whether our window is the last, so topmost, child of the root in the server's stacking
+// order.
+static bool windowOnTop() {
+    Display* dpy = glfwGetX11Display();
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    bool top = XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count) && count > 0 &&
+               children[count - 1] == glfwGetX11Window(window);
+    if (children) XFree(children);
+    return top;
+}
+
 static void frameOf(glm::vec4 c) {
     beginFrame();
     EXPECT_EQ(boundFramebuffer(), (GLint)multisampleFramebuffer);
@@ -162,8 +170,8 @@ TEST_F(PostTest, FrameGoesToTheMultisampleTargetAndReachesTheWindowOneFrameLate)
 
     ASSERT_NE(shownPixel(0, 0), glm::ivec3(-1)) << "cannot read the window back from the X server";
     // Test processes share one X display and their windows overlap, and a covered window
-    // loses what it showed: raise ours and try the pair of frames again until it is seen,
-    // for as long as a loaded X server may take to raise it.
+    // loses what it showed: raise ours, wait until the server has it on top, and try the pair
+    // of frames again until it is seen, for as long as a loaded X server may take.
     struct Pair { glm::vec4 first, second; glm::ivec3 shown; };
     const Pair pairs[] = {{{0, 1, 0, 1}, {0, 0, 1, 1}, {0, 255, 0}}, {{0, 0, 1, 1}, {1, 0, 0, 1}, {0, 0, 255}}};
     for (const Pair& pair : pairs) {
@@ -171,7 +179,7 @@ TEST_F(PostTest, FrameGoesToTheMultisampleTargetAndReachesTheWindowOneFrameLate)
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (shown != pair.shown && std::chrono::steady_clock::now() < end) {
             xdotool("windowraise %W");
-            pollUntil([] { return false; }, 0.05);
+            if (!windowOnTop()) continue;
             frameOf(pair.first);
             frameOf(pair.second);
             shown = shownPixel(W / 2, H / 2);

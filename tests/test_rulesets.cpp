@@ -265,20 +265,17 @@ TEST(MakeRuleset, DrawCountsAndColourCycle) {
     }
 }
 
+// A given base colour: each coloured letter draws its hue, saturation and value offsets in
+// that order. From state 1 the draws are 16838, 5758, 10113, so the offsets are 38, 0.08 and
+// 0.13 and HSV (48, 0.58, 0.63) is sector 0 with f = 0.8: p = 0.2646, t = 0.5569, v = 0.63,
+// times 255 truncated (160, 142, 67). Drawn in another order the colour would differ.
 TEST(MakeRuleset, LetterColourComesFromHueThenSaturationThenValueDraws) {
-    unsigned long start = randomState;
+    randomState = 1;
     AntRuleset rs = makeRuleset("FB", 10, 0.5f, 0.5f);
-
-    randomState = start;
-    float dh = (float)(randomInt() % 50);
-    float ds = (float)((randomInt() % 50) / 100.0);
-    float dv = (float)((randomInt() % 50) / 100.0);
-    float r, g, b;
-    hsvToRgb(&r, &g, &b, 10 + dh, 0.5f + ds, 0.5f + dv);
-    glm::ivec3 c0((int)(r * 255), (int)(g * 255), (int)(b * 255));
-
+    const glm::ivec3 c0(160, 142, 67);
     ASSERT_EQ(rs.rules.size(), 2u);
     expectRule(rs.rules.at(white), 0, 1, 0, c0);
+    ASSERT_EQ(rs.rules.count(c0), 1u);
     expectRule(rs.rules.at(c0), 0, -1, 0, white);
 }
 

@@ -1,9 +1,8 @@
 // Start-up, the frame bracket, the GL error check and the window the program opens.
+#include "antgame.h"
 #include "harness.h"
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <csignal>
 #include <deque>
 
 // Built before main, so before init: must see the framework as not initialised.
@@ -143,31 +142,41 @@ TEST_F(FrameworkTest, EveryFrameStartsFromTheDefaultDrawStateButKeepsGLState) {
     glEnable(GL_DEPTH_TEST);
 }
 
-// The built program opens its window under the display and reports its frame rate.
+// The program's own frame (main's loop body: the demo world's update and drawing) under a
+// clock set before the frame starts and again before it ends, where the count is taken, each
+// time a quarter second or more from a whole second: whatever a frame costs, a line ends the
+// start-up second, then one follows each whole second the clock enters, counting the frames
+// since the last line, that one included.
 TEST(Program, PrintsFpsLinesOnceASecond) {
-    std::string cmd = "sh -c 'echo $$; exec " + buildDir() + "/vornak'";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char line[256];
-    ASSERT_NE(fgets(line, sizeof line, p), nullptr);
-    pid_t pid = (pid_t)std::atol(line);
-    const size_t wanted = 6;
-    std::vector<std::string> fps;
-    std::vector<double> at;
-    auto start = std::chrono::steady_clock::now();
-    while (fps.size() < wanted && fgets(line, sizeof line, p))
-        if (std::string(line).rfind("FPS: ", 0) == 0) {
-            fps.push_back(line);
-            at.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-    kill(pid, SIGKILL);
-    pclose(p);
-    ASSERT_EQ(fps.size(), wanted);
-    // The first line ends the start-up second; from then on one line per whole second. Four
-    // seconds are measured, with wide bounds: a loaded machine may read a line late or run a
-    // slow frame, but a line per frame or one every other second falls outside them.
-    const double span = at[5] - at[1];
-    EXPECT_GT(span, 2.5);
-    EXPECT_LT(span, 7.5);
-    for (auto& l : fps) EXPECT_EQ(l.find('.'), std::string::npos) << l;
+    startFramework();
+    if (!isInitialized()) GTEST_SKIP() << "no OpenGL context";
+    {
+        CaptureStdout quiet;
+        glDisable(GL_CULL_FACE);
+        loadFont("res/fonts/Arial.ttf", "arial", 48, 255);
+        game = new AntGame();
+    }
+    auto frameAt = [](double clock) {
+        glfwSetTime(clock);
+        beginFrame();
+        renderFrame();
+        glfwSetTime(clock);
+        endFrame();
+    };
+    struct Case { const char* what; std::vector<double> clocks; std::vector<std::string> lines; };
+    const Case cases[] = {
+        {"within the start-up second", {0.25, 0.5, 0.75}, {}},
+        {"the first whole second ends it", {1.25}, {"FPS: 4"}},
+        {"one more frame in that second", {1.5}, {}},
+        {"the next second", {2.25}, {"FPS: 2"}},
+        {"a frame that skips two seconds prints once", {4.5}, {"FPS: 1"}},
+        {"frames later in the same second", {4.6, 4.7, 4.75}, {}},
+        {"and the next", {5.5}, {"FPS: 4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaptureStdout out;
+        for (double clock : c.clocks) frameAt(clock);
+        EXPECT_EQ(out.lines(), c.lines);
+    }
 }

@@ -6,9 +6,9 @@
 #include "shorttag.h"
 #include "stringtag.h"
 #include "tag_trees.h"
-#include <algorithm>
-#include <ctime>
-#include <functional>
+#include <cstdlib>
+#include <new>
+#include <streambuf>
 #include <iostream>
 #include <memory>
 
@@ -305,55 +305,76 @@ TEST(TagCompound, ByteTagsUnder512CompoundsPrintNearly400TimesTheirSize) {
 // Cost
 // ============================================================================
 
+// Bytes asked of operator new while `countingAllocations` is on. Replacing the global
+// operator for this test program lets the cost test count the work a load does instead of
+// timing it.
+static bool countingAllocations = false;
+static size_t allocatedBytes = 0;
+
+void* operator new(std::size_t size) {
+    if (countingAllocations) allocatedBytes += size;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+// Kept out of line: inlined, the compiler would see free() given memory from operator new.
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
 namespace {
 
-// CPU seconds that f takes: the least of three runs, each repeating f until it has run 5 ms,
-// so that neither the clock's grain nor other work on a busy machine counts.
-double cpuSeconds(const std::function<void()>& f) {
-    double best = 1e9;
-    for (int run = 0; run < 3; run++) {
-        int times = 0;
-        std::clock_t start = std::clock();
-        do {
-            f();
-            times++;
-        } while (std::clock() - start < CLOCKS_PER_SEC / 200);
-        best = std::min(best, double(std::clock() - start) / CLOCKS_PER_SEC / times);
+// Counts the characters written to std::cout while alive and keeps none of them, so that
+// capturing the output allocates nothing.
+struct CountStdout : std::streambuf {
+    size_t written = 0;
+    std::streambuf* saved = std::cout.rdbuf(this);
+    ~CountStdout() override { std::cout.rdbuf(saved); }
+    int_type overflow(int_type c) override {
+        written++;
+        return traits_type::not_eof(c);
     }
-    return best;
-}
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+        written += (size_t)n;
+        return n;
+    }
+};
 
-double loadSeconds(const TagBuffer& buffer) {
-    return cpuSeconds([&] {
-        CaptureStdout out;
+struct LoadCost {
+    size_t printed;   // characters written to standard output
+    size_t allocated; // bytes asked of operator new
+};
+
+LoadCost loadCost(const TagBuffer& buffer) {
+    CountStdout out;
+    allocatedBytes = 0;
+    countingAllocations = true;
+    {
         CompoundTag root;
         root.load(buffer.data(), (int)buffer.size(), 0);
-    });
+    }
+    countingAllocations = false;
+    return {out.written, allocatedBytes};
 }
 
 } // namespace
 
-TEST(TagCompound, ADeepTreeLoadsInTimeLinearInItsBufferAndOutput) {
-    // 1000 byte tags under 512 nested compounds: every line of their dump carries up to 513
-    // tabs, so the load prints some 300 times the buffer's size. Written once, the dump
-    // costs about as much as printing it, so the load costs about reading the same tags from
-    // a flat root plus printing what the deep load prints. Handing each level's dump up to
-    // its parent copies it once per level: a hundred times that and more. The factor leaves
-    // room for a loaded machine and the sanitizer build.
-    TagBuffer flat = deepAndWide(0, 1000), deep = deepAndWide(512, 1000);
-    std::vector<std::string> printed;
-    {
-        CaptureStdout out;
-        CompoundTag root;
-        root.load(deep.data(), (int)deep.size(), 0);
-        ASSERT_EQ(root.getEnd(nullptr, 0, 0), (int)deep.size());
-        printed = out.lines();
+TEST(TagCompound, ADeepTreeLoadsWithWorkLinearInItsBufferAndOutput) {
+    // Byte tags under nested compounds: every line of their dump carries one tab per level,
+    // so the load prints hundreds of times the buffer's size. Written once, the dump is
+    // allocated a small number of times its size (the text grows by doubling). Handing each
+    // level's dump up to its parent copies it once per level: hundreds of times that.
+    struct Case { const char* what; int nesting, byteTags; };
+    const Case cases[] = {
+        {"flat", 0, 1000},
+        {"512 deep, no byte tags", 512, 0},
+        {"512 deep, 1000 byte tags", 512, 1000},
+        {"100 deep, 5000 byte tags", 100, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TagBuffer buffer = deepAndWide(c.nesting, c.byteTags);
+        LoadCost cost = loadCost(buffer);
+        EXPECT_GT(cost.printed, buffer.size());
+        EXPECT_LT(cost.allocated, 8 * (buffer.size() + cost.printed))
+            << "printed " << cost.printed << " bytes, allocated " << cost.allocated;
     }
-    double flatSeconds = loadSeconds(flat), deepSeconds = loadSeconds(deep);
-    double printSeconds = cpuSeconds([&] {
-        CaptureStdout out;
-        for (const std::string& line : printed) std::cout << line << '\n';
-    });
-    EXPECT_LT(deepSeconds, 10 * (flatSeconds + printSeconds))
-        << "flat " << flatSeconds * 1e3 << " ms, printing " << printSeconds * 1e3 << " ms, deep " << deepSeconds * 1e3 << " ms";
 }

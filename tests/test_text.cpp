@@ -35,18 +35,15 @@ static GLuint coverageProgram() {
 
 static const glm::vec4 white(1, 1, 1, 1);
 
-class TextTest : public FrameworkTest {
+class TextTest : public ScreenTest {
 protected:
-    int W = 0, H = 0;
     void SetUp() override {
-        FrameworkTest::SetUp();
+        // The font first: painting its glyphs leaves the viewport on the last glyph.
+        startFramework();
+        if (isInitialized() && !fonts.count("arial")) loadFont("res/fonts/Arial.ttf", "arial", 48, 255);
+        ScreenTest::SetUp();
         if (IsSkipped()) return;
-        if (!fonts.count("arial")) loadFont("res/fonts/Arial.ttf", "arial", 48, 255);
         ASSERT_TRUE(fonts.count("arial") && fonts["arial"].count('V')) << "the font did not load";
-        W = screenWidth;
-        H = screenHeight;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, W, H);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);

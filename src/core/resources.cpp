@@ -235,6 +235,14 @@ static void uploadImage(GLenum target, int channels, int width, int height, cons
     glPixelStorei(GL_UNPACK_ALIGNMENT, savedAlignment);
 }
 
+void setTextureParameters(GLenum target, GLint minFilter, GLint magFilter, GLint wrap) {
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
+    if (target == GL_TEXTURE_CUBE_MAP) glTexParameteri(target, GL_TEXTURE_WRAP_R, wrap);
+}
+
 GLuint loadTexture(const char* path, GLint filter, GLint wrap, bool cache) {
     std::string key = std::string("IMG") + path;
     if (cache) {
@@ -244,10 +252,7 @@ GLuint loadTexture(const char* path, GLint filter, GLint wrap, bool cache) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    setTextureParameters(GL_TEXTURE_2D, filter, filter, wrap);
 
     int channels = channelsFor(path);
     int width = 0, height = 0;
@@ -287,11 +292,7 @@ GLuint loadCubemap(std::vector<std::string> faces, bool cache) {
             std::cout << "Cubemap texture failed to load at path: " << faces[i] << because(problem) << std::endl;
         }
     }
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    setTextureParameters(GL_TEXTURE_CUBE_MAP, GL_NEAREST, GL_LINEAR, GL_CLAMP_TO_EDGE);
     if (cache) resourceCache.emplace(key, texture);
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
     return texture;
@@ -368,22 +369,23 @@ std::vector<glm::ivec3> readTexturePixels255(GLuint texture) {
 // Off-screen targets
 // ============================================================================
 
-void beginRenderToTexture(GLuint* texture, int width, int height, GLint filter, GLenum format) {
-    if (width == 0 || height == 0) return;
+GLuint createColorTarget(int width, int height, GLint filter, GLenum format, GLuint* texture) {
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glGenTextures(1, texture);
     glBindTexture(GL_TEXTURE_2D, *texture);
     glTexImage2D(GL_TEXTURE_2D, 0, (GLint)format, width, height, 0, format, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    setTextureParameters(GL_TEXTURE_2D, filter, filter, GL_CLAMP_TO_EDGE);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *texture, 0);
     GLenum drawBuffer = GL_COLOR_ATTACHMENT0;
     glDrawBuffers(1, &drawBuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    return framebuffer;
+}
+
+void beginRenderToTexture(GLuint* texture, int width, int height, GLint filter, GLenum format) {
+    if (width == 0 || height == 0) return;
+    createColorTarget(width, height, filter, format, texture);
     glViewport(0, 0, width, height);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -418,11 +420,7 @@ GLuint createCubemapTexture(int width, int height) {
     for (unsigned i = 0; i < 6; i++)
         glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, GL_RGB, width, height, 0, GL_RGB,
                      GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    setTextureParameters(GL_TEXTURE_CUBE_MAP, GL_NEAREST, GL_LINEAR, GL_CLAMP_TO_EDGE);
     return texture;
 }
 

@@ -54,12 +54,18 @@ std::string jpegTablesProblem(const std::function<int()>& next);
 // own conversion (2.27) reads past the buffer of a 16-bit PNM picture.
 std::vector<unsigned char> toChannels(const unsigned char* data, size_t count, int from, int to);
 
+// Filtering and wrapping of the texture bound to `target`; a cube map wraps in R as well.
+void setTextureParameters(GLenum target, GLint minFilter, GLint magFilter, GLint wrap);
 GLuint loadTexture(const char* path, GLint filter, GLint wrap, bool cache);
 GLuint loadCubemap(std::vector<std::string> faces, bool cache);
 glm::ivec2 getTextureSize(GLuint texture, GLenum target);
 std::vector<glm::vec4> readTexturePixels(GLuint texture);
 std::vector<glm::ivec3> readTexturePixels255(GLuint texture);
 std::vector<glm::vec4> loadImagePixels(const char* path);
+// A new framebuffer whose colour attachment 0, and only draw buffer, is a new width x height
+// texture of `format` without data, filtered by `filter` and clamped to the edge. The
+// framebuffer stays bound and the texture bound to GL_TEXTURE_2D; returns the framebuffer.
+GLuint createColorTarget(int width, int height, GLint filter, GLenum format, GLuint* texture);
 void beginRenderToTexture(GLuint* texture, int width, int height, GLint filter, GLenum format);
 std::tuple<GLuint, GLuint, GLuint> createFramebuffer(int size); // framebuffer, texture, renderbuffer
 GLuint createCubemapTexture(int width, int height);
