@@ -25,8 +25,8 @@ public:
     GLuint pageTexture = 0;        // the background pre-rendered as the content's mask
     std::map<std::string, Quark*> children; // drawn in key order; not owned
     glm::ivec2 targetSize{0, 0};   // pixel size of the three targets; made anew when the page's changes
-    glm::vec4 maskLook{0.0f};      // style, rounding, bevel the mask was drawn with; a change remakes it
-    glm::vec3 maskRotation{0.0f};  // rotation the mask was drawn with; likewise
+    float maskRounding = 0;        // corner rounding the mask was drawn with; a change remakes it
+    glm::vec2 measuredContent{0.0f}; // the children's extent when the content size was last computed
 
     // A screen-space page (bool slot 0 on) centred at position with half size scale.
     PageQuark(glm::vec3 position = glm::vec3(0.0f), glm::vec3 scale = glm::vec3(1.0f), float layer = 0.0f);
