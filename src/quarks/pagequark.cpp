@@ -1,6 +1,7 @@
-// PageQuark: wheel scrolling with its step factors and clamp, the styled background on
-// screen and as a mask, the children's off-screen target (made, remade and freed with the
-// page's size) and the masked content draw, which gives back the state it found.
+// PageQuark: wheel scrolling with its step factors and clamp, the content size from the
+// children as drawn, the styled background on screen and the rounded mask, the children's
+// off-screen target (made, remade and freed with the page's size) and the masked content
+// draw, which gives back the state it found.
 #include "pagequark.h"
 #include "paragraphquark.h"
 #include "vornak.h"
