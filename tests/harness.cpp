@@ -23,7 +23,8 @@ std::vector<std::string> CaptureStdout::lines() const {
     return out;
 }
 
-std::vector<std::string> startFramework() {
+// The first call brings the framework up; every call gives the lines it printed then.
+static const std::vector<std::string>& bringUpOnce() {
     static bool started = false;
     static std::vector<std::string> startupLines;
     if (!started) {
@@ -32,13 +33,19 @@ std::vector<std::string> startFramework() {
         init("Vornak", 800, 800);
         startupLines = capture.lines();
     }
-    EXPECT_TRUE(isInitialized()) << "the framework did not start (is there an X display?)";
     return startupLines;
 }
 
+std::vector<std::string> startFramework() {
+    const std::vector<std::string>& lines = bringUpOnce();
+    EXPECT_TRUE(isInitialized()) << "the framework did not start (is there an X display?)";
+    return lines;
+}
+
+// Skipped, not failed, without a display, so that fixtures built on this one can tell.
 void FrameworkTest::SetUp() {
-    startFramework();
-    if (!isInitialized()) GTEST_SKIP() << "no OpenGL context";
+    bringUpOnce();
+    if (!isInitialized()) GTEST_SKIP() << "no OpenGL context (is there an X display?)";
 }
 
 void ScreenTest::SetUp() {

@@ -26,7 +26,7 @@ private:
 // the first call) and fails the test if it did not come up.
 std::vector<std::string> startFramework();
 
-// A fixture whose tests run with the framework initialised.
+// A fixture whose tests run with the framework initialised, and are skipped without it.
 class FrameworkTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -162,26 +162,48 @@ TEST_F(GraphTest, ChartShowsNoSlicesOfAnEarlierOne) {
 }
 
 // The count reaches the program as a number: no chart size raises a GL error, at its own
-// draw or at a plain draw after it in the same frame.
+// draw or at a plain draw after it in the same frame. A pie of more slices than the
+// program holds says so, in one line, once for its count.
 TEST_F(GraphTest, AnySliceCountDrawsWithoutGlErrors) {
-    for (size_t count : {size_t(0), size_t(1), size_t(2), size_t(40), maxPieSlices, maxPieSlices + 6}) {
+    struct Case { size_t count; std::vector<std::string> lines; };
+    const Case cases[] = {
+        {0, {}}, {1, {}}, {2, {}}, {40, {}}, {64, {}},
+        {65, {"Cannot draw a pie of 65 slices: at most 64 are drawn"}},
+        {70, {"Cannot draw a pie of 70 slices: at most 64 are drawn"}},
+    };
+    for (const Case& c : cases) {
         prepareWindow();
         GraphQuark g(0);
         placeAtCentre(g, true);
-        g.values.assign(count, 1.0f);
-        g.colors.assign(count, glm::vec3(0, 1, 0));
+        g.values.assign(c.count, 1.0f);
+        g.colors.assign(c.count, glm::vec3(0, 1, 0));
         std::vector<std::string> lines;
         {
             CaptureStdout out;
-            g.draw();
-            Quark after(glm::vec3(100, 100, 0), 0.0f, glm::vec3(10, 10, 1));
-            after.setBool(0, true);
-            after.draw();
-            checkGLError(__FILE__, __LINE__);
+            for (int frame = 0; frame < 3; frame++) {
+                g.draw();
+                Quark after(glm::vec3(100, 100, 0), 0.0f, glm::vec3(10, 10, 1));
+                after.setBool(0, true);
+                after.draw();
+                checkGLError(__FILE__, __LINE__);
+            }
             lines = out.lines();
         }
-        EXPECT_TRUE(lines.empty()) << count << " slices: " << (lines.empty() ? "" : lines[0]);
+        EXPECT_EQ(lines, c.lines) << c.count << " slices";
         // The slices past the program's 64 are not drawn; all those are green anyway.
-        EXPECT_EQ(pixelAt(460, 330), count ? glm::ivec3(0, 255, 0) : glm::ivec3(0)) << count << " slices";
+        EXPECT_EQ(pixelAt(460, 330), c.count ? glm::ivec3(0, 255, 0) : glm::ivec3(0)) << c.count << " slices";
     }
+    // A count that changes past the limit is said again, and so is one past it again after a
+    // count within it.
+    GraphQuark g(0);
+    placeAtCentre(g, true);
+    CaptureStdout out;
+    for (size_t count : {70, 70, 80, 10, 80}) {
+        g.values.assign(count, 1.0f);
+        g.colors.assign(count, glm::vec3(0, 1, 0));
+        g.draw();
+    }
+    EXPECT_EQ(out.lines(), (std::vector<std::string>{"Cannot draw a pie of 70 slices: at most 64 are drawn",
+                                                     "Cannot draw a pie of 80 slices: at most 64 are drawn",
+                                                     "Cannot draw a pie of 80 slices: at most 64 are drawn"}));
 }

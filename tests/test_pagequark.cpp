@@ -5,14 +5,24 @@
 #include "graphquark.h"
 #include "pagequark.h"
 #include "paragraphquark.h"
+#include "particlequark.h"
 #include "sliderquark.h"
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
 #include <sstream>
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtx/string_cast.hpp>
 
+// A window pixel, counted from the top, and the colour it should show.
+struct Probe { const char* what; int x, y; glm::ivec3 colour; };
+
 class PageTest : public WidgetTest {
 protected:
+    template <size_t N> static void expectPixels(const Probe (&probes)[N], const std::string& context) {
+        for (const Probe& p : probes) EXPECT_EQ(pixelAt(p.x, p.y), p.colour) << p.what << context;
+    }
     void SetUp() override {
         WidgetTest::SetUp();
         std::fill(keyStates.begin(), keyStates.end(), false);
@@ -30,6 +40,23 @@ static Quark colouredQuad(glm::vec3 position, glm::vec3 scale, glm::vec4 colour)
     q.setBool(0, true);
     q.setVec4(0, colour);
     return q;
+}
+
+// Without a display the page's tests are skipped, set-up and tear-down alike: this test
+// program run again with no display names none as failed, and ends well.
+TEST(PageWithoutDisplay, TestsAreSkipped) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY '" + self +
+                            "' --gtest_filter='PageTest.FreshPageStartValues:PageTest.StylesOfTheBackground' 2>&1";
+    FILE* run = popen(cmd.c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    std::string output;
+    char chunk[4096];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, run)) > 0;) output.append(chunk, n);
+    const int status = pclose(run);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  SKIPPED ] 2 tests"), std::string::npos) << output;
+    EXPECT_EQ(output.find("FAILED"), std::string::npos) << output;
 }
 
 // ============================================================================
@@ -144,6 +171,63 @@ TEST_F(PageTest, ChildrenSetTheContentSizeAndPrintTheirExtents) {
     EXPECT_EQ(glm::vec2(page.contentW, page.contentH), glm::vec2(0, 0));
 }
 
+TEST_F(PageTest, ContentSizeFollowsEachChildAsItIsDrawn) {
+    // A 200 by 200 page at (100, 100)-(300, 300). A paragraph's position is the lower-left
+    // corner of its box: three lines at size 24 are 3 x 36 + 12 = 120 pixels high, so a box
+    // ending at y 150 spans 30 to 150 and fits the page; it is 180 wide from x 10.
+    loadFont("res/fonts/Arial.ttf", "arial", 48, 255);
+    PageQuark page(glm::vec3(200, 200, 0), glm::vec3(100, 100, 1));
+    ParagraphQuark text({10, 150, 0}, "one\ntwo\nthree", 180, 24, 0, "arial");
+    Quark dot = colouredQuad({100, 20, 0}, {5, 5, 1}, glm::vec4(1)); // reaches (105, 25)
+    ASSERT_EQ(text.scale.y, 120.0f);
+    CaptureStdout out;
+    page.addChild("dot", &dot);
+    page.addChild("text", &text);
+    EXPECT_EQ(out.lines().back(), "text: vec2(190.000000, 150.000000)");
+    EXPECT_EQ(glm::vec2(page.contentW, page.contentH), glm::vec2(190, 150));
+    // The wheel over the page: nothing to scroll either way.
+    auto wheel = [&](float down) {
+        mouseX = mouseY = 200;
+        smoothScrollY = -down;
+        page.update();
+        smoothScrollY = 0;
+    };
+    wheel(100);
+    EXPECT_EQ(glm::vec2(page.scrollX, page.scrollY), glm::vec2(0, 0));
+
+    // The owner lets the text grow by three lines, keeping its top at 30: 228 high, it ends
+    // at y 258 and gives 58 pixels to scroll. Nothing was added: the page notices.
+    text.setString(0, "one\ntwo\nthree\nfour\nfive\nsix");
+    text.layout();
+    text.position.y = 30 + text.scale.y;
+    out.clear();
+    wheel(100);
+    EXPECT_EQ(out.lines(), (std::vector<std::string>{"dot: vec2(105.000000, 25.000000)",
+                                                     "text: vec2(190.000000, 258.000000)"}));
+    EXPECT_EQ(page.contentH, 258.0f);
+    EXPECT_EQ(page.scrollY, 58.0f); // as far as the text reaches, and no further
+
+    // A page that is only drawn notices too: a box 300 wide from x 10 gives 110 to scroll
+    // sideways; narrowed back to 150 with the page scrolled to its end, none is left.
+    text.setFloat(2, 300);
+    page.draw();
+    EXPECT_EQ(page.contentW, 310.0f);
+    page.scrollX = 110;
+    text.setFloat(2, 150);
+    page.draw();
+    EXPECT_EQ(glm::vec2(page.contentW, page.scrollX), glm::vec2(160, 0));
+    // So does a quark whose owner moves or grows it: the dot now reaches (305, 325).
+    dot.scale = {5, 105, 1};
+    dot.position = {300, 220, 0};
+    page.draw();
+    EXPECT_EQ(glm::vec2(page.contentW, page.contentH), glm::vec2(305, 325));
+    // Unchanged children measure nothing again.
+    out.clear();
+    page.draw();
+    page.update();
+    EXPECT_TRUE(out.lines().empty());
+}
+
 TEST_F(PageTest, FreshPageStartValues) {
     PageQuark page(pageCentre, pageHalf, 2);
     EXPECT_EQ(page.position, pageCentre);
@@ -169,11 +253,13 @@ struct ProbeQuark : Quark {
     std::string name;
     PageQuark* page = nullptr;
     std::vector<std::string> removes;
+    std::vector<std::pair<std::string, Quark*>> adds;
     ProbeQuark(std::vector<std::pair<std::string, glm::vec3>>* log, std::string name, float y)
         : Quark(glm::vec3(10, y, 0)), log(log), name(name) {}
     void draw() override {
         log->push_back({name, glm::vec3(position.y, currentParent[3].x, currentParent[3].y)});
         for (const std::string& other : removes) page->removeChild(other);
+        for (const auto& [other, child] : adds) page->addChild(other, child);
     }
 };
 
@@ -208,6 +294,45 @@ TEST_F(PageTest, AChildMayRemoveChildrenWhileItIsDrawn) {
     EXPECT_EQ(log[0].first, "a");
     EXPECT_EQ(log[1].first, "c");
     EXPECT_EQ(page.children.size(), 1u);
+}
+
+TEST_F(PageTest, ChildrenComingAndGoingInADrawChangeTheNextDrawOnly) {
+    // The children a draw walks are those it found when it began, less any removed on the
+    // way; one added meanwhile is drawn from the next draw on.
+    struct Case {
+        const char* what;
+        std::string drawer;                                // the child that changes the page
+        std::vector<std::string> removes, adds;            // what it removes, then adds
+        std::vector<std::string> first, second;            // the children drawn by two draws
+    };
+    const Case cases[] = {
+        {"removes a later child", "a", {"c"}, {}, {"a", "b"}, {"a", "b"}},
+        {"removes itself and a later child", "a", {"a", "b"}, {}, {"a", "c"}, {"c"}},
+        {"removes itself and adds a later child", "b", {"b"}, {"z"}, {"a", "b", "c"}, {"a", "c", "z"}},
+        {"adds an earlier and a later child", "b", {}, {"a2", "z"}, {"a", "b", "c"}, {"a", "a2", "b", "c", "z"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, glm::vec3>> log;
+        ProbeQuark a(&log, "a", 10), b(&log, "b", 20), cc(&log, "c", 30), a2(&log, "a2", 40), z(&log, "z", 50);
+        std::map<std::string, ProbeQuark*> probes{{"a", &a}, {"b", &b}, {"c", &cc}, {"a2", &a2}, {"z", &z}};
+        PageQuark page(pageCentre, pageHalf);
+        ProbeQuark& drawer = *probes[c.drawer];
+        drawer.page = &page;
+        drawer.removes = c.removes;
+        for (const std::string& name : c.adds) drawer.adds.push_back({name, probes[name]});
+        page.addChild("a", &a);
+        page.addChild("b", &b);
+        page.addChild("c", &cc);
+        for (const std::vector<std::string>* expected : {&c.first, &c.second}) {
+            log.clear();
+            page.draw();
+            drawer.removes.clear();
+            drawer.adds.clear();
+            std::vector<std::string> drawn;
+            for (const auto& entry : log) drawn.push_back(entry.first);
+            EXPECT_EQ(drawn, *expected) << c.what;
+        }
+    }
 }
 
 // A light page at (100, 100)-(500, 400) whose children are a paragraph, a pie of a red
@@ -295,14 +420,18 @@ TEST_F(PageTest, ChildrenLookAsTheyDoDrawnDirectlyAndScrollTheSameWay) {
 TEST_F(PageTest, ContentShowsThroughTheRoundedPageOnly) {
     // At any layer: with depth testing on (as init leaves it) the content lies level with
     // the page's own background and still shows over it; and when every draw resets the
-    // draw state.
+    // draw state. With a background, an outline or none (styles 2 and 5), the children
+    // show within the page's rounded rectangle and nowhere else.
     const glm::vec4 red(1, 0, 0, 1), blue(0, 0, 1, 1);
-    struct Case { float layer; bool reset; };
-    for (const Case& c : {Case{0, false}, Case{3, false}, Case{-2, false}, Case{0, true}}) {
+    struct Case { float layer; bool reset; int style; };
+    const Case cases[] = {{0, false, 0}, {3, false, 0}, {-2, false, 0}, {0, true, 0},
+                          {0, false, 1}, {0, false, 2}, {0, false, 3}, {0, false, 5}, {0, true, 2}};
+    for (const Case& c : cases) {
         const float layer = c.layer;
         prepareWindow();
         autoReset = c.reset;
         PageQuark page(pageCentre, pageHalf, layer);
+        page.style = c.style;
         page.setFloat(2, 30); // rounded corners: the page's corner pixels are outside its shape
         page.setVec4(0, blue);
         Quark fill = colouredQuad({100, 50, 0}, {100, 50, 1}, red);                // the whole page
@@ -312,19 +441,100 @@ TEST_F(PageTest, ContentShowsThroughTheRoundedPageOnly) {
         page.draw();
         autoReset = false;
         ASSERT_NE(page.pageTexture, 0u);
-        struct Probe { const char* what; int x, y; glm::ivec3 colour; };
         const Probe probes[] = {
             {"page centre: the child", 200, 150, {255, 0, 0}},
             {"the mark sits at the page's top left", 120, 110, {0, 255, 0}},
             {"not mirrored to the bottom", 120, 190, {255, 0, 0}},
+            {"by the left edge", 102, 150, {255, 0, 0}},
+            {"by the bottom edge", 200, 197, {255, 0, 0}},
             {"top left corner, outside the rounding", 101, 101, {0, 0, 0}},
             {"bottom right corner, outside the rounding", 298, 198, {0, 0, 0}},
             {"left of the page", 90, 150, {0, 0, 0}},
             {"below the page", 200, 210, {0, 0, 0}},
         };
-        for (const Probe& p : probes)
-            EXPECT_EQ(pixelAt(p.x, p.y), p.colour) << p.what << ", layer " << layer << (c.reset ? ", autoReset" : "");
+        expectPixels(probes, ", layer " + std::to_string(layer) + ", style " + std::to_string(c.style) +
+                                 (c.reset ? ", autoReset" : ""));
         EXPECT_EQ(fill.position, glm::vec3(100, 50, 0));
+    }
+}
+
+TEST_F(PageTest, RotatedContentFillsThePageShapeAsTheBackgroundDoes) {
+    // A 300 by 160 page at (400, 400) turned by 0.35 radians, corners rounded by 30. Drawn
+    // once with no children, its blue background marks the page's shape; drawn again with a
+    // red child that fills it, every pixel of that shape is the child's and none outside.
+    const glm::vec3 centre(400, 400, 0), half(150, 80, 1);
+    auto makePage = [&](PageQuark& page) {
+        page.rotation = {0, 0, 0.35f};
+        page.setFloat(2, 30);
+        page.setVec4(0, glm::vec4(0, 0, 1, 1));
+    };
+    prepareWindow();
+    {
+        PageQuark bare(centre, half);
+        makePage(bare);
+        bare.draw();
+    }
+    const std::vector<glm::u8vec4> shape = readPixels(0, 0, 800, 800);
+
+    prepareWindow();
+    PageQuark page(centre, half);
+    makePage(page);
+    Quark fill = colouredQuad({150, 80, 0}, {150, 80, 1}, glm::vec4(1, 0, 0, 1));
+    Quark mark = colouredQuad({25, 15, 0}, {15, 10, 1}, glm::vec4(0, 1, 0, 1)); // page (10, 5)-(40, 25)
+    page.addChild("1 fill", &fill);
+    page.addChild("2 mark", &mark);
+    page.draw();
+    const std::vector<glm::u8vec4> content = readPixels(0, 0, 800, 800);
+
+    // Pixels away from the shape's edge, whose neighbours are all inside or all outside:
+    // the one-pixel band of the edge is shaded by each draw in its own way.
+    auto all = [&](int x, int y, glm::ivec4 colour) {
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++)
+                if (glm::ivec4(shape[(size_t)(y + dy) * 800 + x + dx]) != colour) return false;
+        return true;
+    };
+    int inside = 0, hidden = 0, spilled = 0;
+    for (int y = 1; y < 799; y++)
+        for (int x = 1; x < 799; x++) {
+            const glm::ivec4 got(content[(size_t)y * 800 + x]);
+            if (all(x, y, glm::ivec4(0, 0, 255, 255))) {
+                inside++;
+                hidden += got.b > 0; // the background shows where the child should be
+            } else if (all(x, y, glm::ivec4(0, 0, 0, 255))) {
+                spilled += got.r > 0 || got.g > 0; // the child outside the page's shape
+            }
+        }
+    EXPECT_GT(inside, 40000);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(spilled, 0);
+    // The mark turns with the page: its middle, (-125, -65) from the page's centre, turned
+    // by 0.35 radians (cos 0.9394, sin 0.3429) lies at (-95.1, -103.9) from it.
+    EXPECT_EQ(pixelAt(305, 296), glm::ivec3(0, 255, 0));
+    // Turned the other way it would lie at (-139.7, -18.2), where the fill is.
+    EXPECT_EQ(pixelAt(260, 382), glm::ivec3(255, 0, 0));
+}
+
+TEST_F(PageTest, APageDrawnAfterAnotherAtItsLayerShowsWhole) {
+    // Two pages at one layer, as init leaves the depth test: the later one, green at
+    // (150, 125)-(350, 225), lies over the earlier blue one at (100, 100)-(300, 200), its
+    // background as well as its content (a red mark at its bottom right).
+    for (float layer : {0.0f, 2.0f}) {
+        prepareWindow();
+        PageQuark first(pageCentre, pageHalf, layer), second(pageCentre + glm::vec3(50, 25, 0), pageHalf, layer);
+        first.setVec4(0, glm::vec4(0, 0, 1, 1));
+        second.setVec4(0, glm::vec4(0, 1, 0, 1));
+        Quark mark = colouredQuad({180, 80, 0}, {10, 10, 1}, glm::vec4(1, 0, 0, 1)); // second's (170, 70)-(190, 90)
+        second.addChild("mark", &mark);
+        first.draw();
+        second.draw();
+        const Probe probes[] = {
+            {"the first alone", 120, 110, {0, 0, 255}},
+            {"both: the second's background", 200, 150, {0, 255, 0}},
+            {"both: the second's content", 330, 205, {255, 0, 0}},
+            {"the second alone", 320, 215, {0, 255, 0}},
+        };
+        expectPixels(probes, ", layer " + std::to_string(layer));
     }
 }
 
@@ -366,11 +576,13 @@ TEST_F(PageTest, StylesOfTheBackground) {
         page.style = c.style;
         page.setVec4(0, glm::vec4(0, 0, 1, 1));
         GLuint drawn = primitivesDrawn([&] { page.draw(); });
-        // The background on screen and into the mask, then the content.
-        EXPECT_EQ(drawn, c.background ? 6u : 2u) << "style " << c.style;
+        // The background on screen if the style has one, the mask, then the content.
+        EXPECT_EQ(drawn, c.background ? 6u : 4u) << "style " << c.style;
+        // The mask is the page's whole shape whatever the style: an outline too is filled.
         std::vector<glm::vec4> mask = readTexturePixels(page.pageTexture);
         ASSERT_EQ(mask.size(), 200u * 100u);
-        EXPECT_EQ(mask[50 * 200 + 100].a > 0.5f, c.background && c.style != 3) << "style " << c.style;
+        EXPECT_EQ(mask[50 * 200 + 100].a, 1.0f) << "style " << c.style;
+        EXPECT_EQ(mask[2 * 200 + 3].a, 1.0f) << "style " << c.style;
         if (c.buttonFilter) {
             GLint filter = 0;
             glBindTexture(GL_TEXTURE_2D, resourceCache.at("IMGres/textures/DalmorixButton.png"));
@@ -378,16 +590,6 @@ TEST_F(PageTest, StylesOfTheBackground) {
             EXPECT_EQ(filter, c.buttonFilter);
         }
     }
-}
-
-TEST_F(PageTest, TransparentMaskWithoutBackgroundHidesTheContent) {
-    PageQuark page(pageCentre, pageHalf);
-    page.style = 2;
-    Quark fill = colouredQuad({100, 50, 0}, {100, 50, 1}, glm::vec4(1, 0, 0, 1));
-    page.addChild("fill", &fill);
-    page.draw();
-    for (glm::vec4 texel : readTexturePixels(page.pageTexture)) ASSERT_EQ(texel.a, 0.0f);
-    EXPECT_EQ(pixelAt(200, 150), glm::ivec3(0, 0, 0));
 }
 
 TEST_F(PageTest, DrawReturnsToTheTargetThatWasBound) {
@@ -488,6 +690,29 @@ TEST_F(PageTest, DrawGivesBackTheDrawStateAndTheGlState) {
     glActiveTexture(GL_TEXTURE0);
 }
 
+TEST_F(PageTest, DrawGivesBackTheProgramAndArrayBufferItsChildrenChanged) {
+    // The caller uses a program the page never ends on and has an array buffer bound; a
+    // world-space particle child binds and unbinds the instance buffer as it draws.
+    PageQuark page(pageCentre, pageHalf);
+    ParticleQuark sparks;
+    sparks.addInstance(glm::vec3(50, 50, 0), glm::vec3(5), glm::vec3(0));
+    page.addChild("sparks", &sparks);
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glUseProgram(buttonShader);
+    for (int draw = 0; draw < 2; draw++) {
+        page.draw();
+        GLint program = 0, arrayBuffer = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+        EXPECT_EQ((GLuint)program, buttonShader) << "draw " << draw;
+        EXPECT_EQ((GLuint)arrayBuffer, buffer) << "draw " << draw;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &buffer);
+}
+
 TEST_F(PageTest, AQuadDrawnAfterThePageIsWhole) {
     // Whatever the page's style, the page's mask is its own: a quad drawn next keeps its
     // corners.
@@ -520,7 +745,6 @@ TEST_F(PageTest, PagesInsidePagesShowTheirContentAndTheirParentsLaterChildren) {
     outer.setVec4(0, glm::vec4(0, 0, 1, 1));
     outer.scrollY = 20;
     outer.draw();
-    struct Probe { const char* what; int x, y; glm::ivec3 colour; };
     const Probe probes[] = {
         {"inner content, top left", 125, 106, {255, 0, 0}},
         {"inner content, bottom right", 275, 203, {255, 0, 0}},
@@ -528,7 +752,7 @@ TEST_F(PageTest, PagesInsidePagesShowTheirContentAndTheirParentsLaterChildren) {
         {"the later child", 400, 280, {0, 255, 0}},
         {"outside the outer page", 50, 50, {0, 0, 0}},
     };
-    for (const Probe& p : probes) EXPECT_EQ(pixelAt(p.x, p.y), p.colour) << p.what;
+    expectPixels(probes, "");
 }
 
 TEST_F(PageTest, PageInATargetThatIsNotSquare) {
@@ -587,6 +811,17 @@ TEST_F(PageTest, RemovingChildrenKeepsTheScrollWithinTheContent) {
     EXPECT_EQ(glm::vec2(page.scrollX, page.scrollY), glm::vec2(0, 0));
 }
 
+TEST_F(PageTest, ReplacingAChildByASmallerOneKeepsTheScrollWithinTheContent) {
+    PageQuark page(pageCentre, pageHalf); // 200 by 100
+    Quark big = colouredQuad({300, 290, 0}, {50, 10, 1}, glm::vec4(1));   // content 350 by 300
+    Quark small = colouredQuad({230, 130, 0}, {10, 10, 1}, glm::vec4(1)); // content 240 by 140
+    page.addChild("list", &big);
+    page.scrollX = 150;
+    page.scrollY = 200; // both at their ends
+    page.addChild("list", &small);
+    EXPECT_EQ(glm::vec2(page.scrollX, page.scrollY), glm::vec2(40, 40));
+}
+
 TEST_F(PageTest, APageThatChangesSizeRemakesItsTargets) {
     PageQuark page(pageCentre, pageHalf);
     Quark fill = colouredQuad({150, 75, 0}, {150, 75, 1}, glm::vec4(1, 0, 0, 1)); // 300 by 150
@@ -618,7 +853,10 @@ TEST_F(PageTest, TheMaskFollowsTheStyleAndTheRounding) {
     page.addChild("fill", &fill);
     struct Step { const char* what; int style; float rounding; glm::ivec3 centre, corner; };
     const Step steps[] = {
-        {"no background: nothing shows", 2, 0, {0, 0, 0}, {0, 0, 0}},
+        {"no background: the content shows to the corner", 2, 0, {255, 0, 0}, {255, 0, 0}},
+        {"no background, rounded: the corner is cut", 2, 30, {255, 0, 0}, {0, 0, 0}},
+        {"an outline, rounded", 3, 30, {255, 0, 0}, {0, 0, 0}},
+        {"an outline, sharp", 3, 0, {255, 0, 0}, {255, 0, 0}},
         {"a background: the content shows to the corner", 0, 0, {255, 0, 0}, {255, 0, 0}},
         {"rounded: the corner is cut", 0, 30, {255, 0, 0}, {0, 0, 0}},
         {"textured and rounded", 1, 30, {255, 0, 0}, {0, 0, 0}},

@@ -69,8 +69,8 @@ TEST_F(ParagraphTest, LayoutLinesAndHeight) {
 }
 
 // Over many boxes and indents: no cut drops or repeats a character, a cut line with a blank
-// in it ends in a blank (it was cut after its last blank), and a cut line without one is
-// full: it reaches the box's edge.
+// in it ends in a blank (it was cut after its last blank), and a cut line without one (a
+// piece of a long word) fits the box, yet would not with the next letter: it is full.
 TEST_F(ParagraphTest, CutLinesFillTheBoxAndKeepEveryCharacter) {
     const std::string text = "abcdefghij klmnopqrstuv wx\nyz\n\n0123456789 a b c";
     for (float width : {1.0f, 10.0f, 30.0f, 60.0f, 120.0f})
@@ -84,9 +84,15 @@ TEST_F(ParagraphTest, CutLinesFillTheBoxAndKeepEveryCharacter) {
                                           " line " + std::to_string(i) + " \"" + line + "\"";
                 joined += line;
                 const bool cut = i + 1 < p.lines.size() && (line.empty() || line.back() != '\n');
-                if (cut) {
-                    if (line.find(' ') != std::string::npos) EXPECT_EQ(line.back(), ' ') << where;
-                    else EXPECT_GE(widthAt(line, 24) + x, width) << where;
+                if (cut && line.find(' ') != std::string::npos) {
+                    EXPECT_EQ(line.back(), ' ') << where;
+                } else if (cut && line.empty()) {
+                    EXPECT_GE(x, width) << where; // the indent alone fills the first line
+                } else if (cut) {
+                    if (line.size() > 1) {
+                        EXPECT_LE(widthAt(line, 24) + x, width) << where;
+                    }
+                    EXPECT_GT(widthAt(line + p.lines[i + 1][0], 24) + x, width) << where;
                 }
                 x = !line.empty() && line.back() == '\n' ? indent : 0.0f;
             }
@@ -94,27 +100,41 @@ TEST_F(ParagraphTest, CutLinesFillTheBoxAndKeepEveryCharacter) {
         }
 }
 
-// A word wider than the box is cut into pieces that each fill a line; a line after a cut or
-// a newline is cut the same way.
+// A word wider than the box is cut into pieces that each fit it, every piece as long as
+// it can be (one letter at least); a line after a cut or a newline is cut the same way,
+// and a line with a blank is still cut after its last blank.
 TEST_F(ParagraphTest, LongWordsFillTheirLines) {
-    const float width = 30; // "ab" fits at size 24, "abc" does not
-    ASSERT_LT(widthAt("ab", 24), width);
-    ASSERT_GE(widthAt("abc", 24), width);
+    // At size 24: "ab" 27 pixels, "cd" 25.5, "ef" 20, "gh" 27, "ij" 11, and one letter more
+    // passes 30; "ij xy" measures 29.
+    ASSERT_LT(widthAt("ab", 24), 30);
+    ASSERT_GT(widthAt("abc", 24), 30);
+    // At size 32 a W is 30 pixels wide: six fit 200 pixels, seven do not.
+    ASSERT_LE(widthAt("WWWWWW", 32), 200);
+    ASSERT_GT(widthAt("WWWWWWW", 32), 200);
     struct Case {
         std::string text;
-        float indent;
+        float width, fs, indent;
         std::vector<std::string> lines;
     };
+    const std::string six = "WWWWWW";
     const Case cases[] = {
-        {"abcdefghij", 0, {"abc", "def", "ghi", "j"}},
-        {"abcdefghij xy", 0, {"abc", "def", "ghi", "j xy"}},
-        {"ab cdefgh", 0, {"ab ", "cde", "fgh"}},
-        {"a \nabcdefghij", 0, {"a \n", "abc", "def", "ghi", "j"}},
-        {"abcdefghij", 15, {"ab", "cde", "fgh", "ij"}}, // the indent narrows the first line only
-        {"abcdef", 30, {"", "abc", "def"}},             // an indent of the whole box: an empty first line
+        {"abcdefghij", 30, 24, 0, {"ab", "cd", "ef", "gh", "ij"}},
+        {"abcdefghij xy", 30, 24, 0, {"ab", "cd", "ef", "gh", "ij xy"}},
+        {"ab cdefgh", 30, 24, 0, {"ab ", "cd", "ef", "gh"}},
+        {"a \nabcdefghij", 30, 24, 0, {"a \n", "ab", "cd", "ef", "gh", "ij"}},
+        {"abcdefghij", 30, 24, 15, {"a", "bc", "de", "fg", "hij"}}, // the indent narrows the first line only
+        {"abcdef", 30, 24, 30, {"", "ab", "cd", "ef"}},             // an indent of the whole box: an empty first line
+        {"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW end", 200, 32, 0, {six, six, six, six, six + " ", "end"}},
+        {"xWWWWWWW", 200, 32, 0, {"xWWWWWW", "W"}}, // an x is 16 pixels
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(paragraph(c.text, width, 24, c.indent).lines, c.lines) << c.text << " indent " << c.indent;
+    for (const Case& c : cases) {
+        const std::vector<std::string> lines = paragraph(c.text, c.width, c.fs, c.indent).lines;
+        EXPECT_EQ(lines, c.lines) << c.text << " indent " << c.indent;
+        for (size_t i = 0; i < lines.size(); i++)
+            if (lines[i].find(' ') == std::string::npos) {
+                EXPECT_LE(widthAt(lines[i], c.fs) + (i == 0 ? c.indent : 0), c.width) << c.text << " line " << i;
+            }
+    }
 }
 
 TEST_F(ParagraphTest, ConstructorSlots) {

@@ -181,6 +181,35 @@ TEST_F(ParticleTest, UiModeKeepsOrderAndDrawsItsOwnInstances) {
     EXPECT_EQ(depths(ui.instances), (std::vector<float>{0, -5, 0.5f, -1, 2}));
 }
 
+// A ui-mode quark whose owner adds to or takes from its list directly draws the list as it
+// now is: every instance at its place, none that was taken away.
+TEST_F(ParticleTest, UiModeDrawsTheListItsOwnerEditedDirectly) {
+    ParticleQuark p;
+    p.setBool(0, true);
+    p.setVec4(0, glm::vec4(1, 1, 0, 1));
+    auto spot = [](float x, float y) {
+        return modelMatrix(glm::vec3(x, y, 0), glm::vec3(30, 30, 1), 0, 0, 0, glm::mat4(1.0f));
+    };
+    p.addInstance(spot(150, 200));
+    p.addInstance(spot(600, 250));
+    p.draw();
+    struct Step { const char* what; std::vector<glm::mat4> list; glm::bvec3 shown; };
+    const Step steps[] = {
+        {"one appended", {spot(150, 200), spot(600, 250), spot(400, 650)}, {true, true, true}},
+        {"the last taken away", {spot(150, 200), spot(600, 250)}, {true, true, false}},
+        {"the first taken away", {spot(600, 250)}, {false, true, false}},
+    };
+    for (const Step& s : steps) {
+        prepareWindow();
+        p.instances = s.list;
+        EXPECT_EQ(primitivesDrawn([&] { p.draw(); }), 2 * s.list.size()) << s.what;
+        const glm::ivec2 spots[] = {{150, 200}, {600, 250}, {400, 650}};
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(pixelAt(spots[i].x, spots[i].y), s.shown[i] ? glm::ivec3(255, 255, 0) : glm::ivec3(0))
+                << s.what << ", spot " << i;
+    }
+}
+
 // Every draw that uploads leaves GL_ARRAY_BUFFER unbound, so no later attribute set-up
 // lands on the instance buffer.
 TEST_F(ParticleTest, DrawUnbindsTheArrayBuffer) {

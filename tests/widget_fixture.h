@@ -24,6 +24,7 @@ protected:
         for (int b = 0; b < 3; b++) mouseDown[b] = mousePressed[b] = mouseReleased[b] = false;
     }
     void TearDown() override {
+        if (!isInitialized()) return; // skipped: there is no GL to give back
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         resetDrawState();
     }

@@ -2,8 +2,7 @@
 // one draw of the quark's mesh with the pie program.
 #include "graphquark.h"
 #include "vornak.h"
-#include <cstdlib>
-#include <iterator>
+#include <iostream>
 
 GraphQuark::GraphQuark(int hidden) : Quark(glm::vec3(0.0f), 0.0f, glm::vec3(1.0f), glm::vec3(0.0f)), hidden(hidden) {
     if (isInitialized()) shader = loadShader("res/shaders/PIEGraph.shader", true);
@@ -18,21 +17,19 @@ float GraphQuark::sumValues() {
 
 void GraphQuark::update() {}
 
-// Drops the entries "prefix" + k + "]" with k at least `from`: an earlier chart's slices,
-// which would otherwise still reach this chart's draw.
-template <typename T>
-static void eraseSlicesFrom(std::map<std::string, T>& uniforms, const std::string& prefix, size_t from) {
-    auto it = uniforms.lower_bound(prefix);
-    while (it != uniforms.end() && it->first.compare(0, prefix.size(), prefix) == 0) {
-        const size_t k = std::strtoul(it->first.c_str() + prefix.size(), nullptr, 10);
-        it = k >= from ? uniforms.erase(it) : std::next(it);
-    }
-}
-
 void GraphQuark::draw() {
     if (hidden != 0) return;
     setInt(5, shader);
     applyState();
+    // Said once while the count stays past the program's: the slices beyond it leave their
+    // wedge empty.
+    if (values.size() <= maxPieSlices) {
+        refusedSlices = 0;
+    } else if (values.size() != refusedSlices) {
+        refusedSlices = values.size();
+        std::cout << "Cannot draw a pie of " << values.size() << " slices: at most " << maxPieSlices
+                  << " are drawn" << std::endl;
+    }
     const float sum = sumValues();
     // The program reads only the first "slices" entries.
     currentFloatUniforms["slices"] = (float)values.size();
@@ -45,8 +42,6 @@ void GraphQuark::draw() {
         // One colour per value; a slice past the end of colors is drawn black.
         currentVec3Uniforms["colors[" + index] = i < colors.size() ? colors[i] : glm::vec3(0.0f);
     }
-    eraseSlicesFrom(currentFloatUniforms, "values[", values.size());
-    eraseSlicesFrom(currentVec3Uniforms, "colors[", values.size());
     checkGLError(__FILE__, __LINE__);
     // A world-space chart is seen from the camera's side, the quad's back: draw both sides.
     const WidgetDrawGl was = beginWidgetDraw(false, true);

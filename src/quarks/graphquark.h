@@ -15,6 +15,7 @@ public:
     std::vector<std::string> labels; // label of each slice; nothing reads it
     int hidden = 0;                  // non-zero: not drawn
     unsigned int shader = 0;         // "res/shaders/PIEGraph.shader" once the framework is up
+    size_t refusedSlices = 0;        // the count past maxPieSlices last reported; 0 once within it
 
     explicit GraphQuark(int hidden);
     float sumValues();     // sum of values in float, first to last; 0 when empty

@@ -1,7 +1,9 @@
-// PageQuark: wheel scrolling with its step factors and clamp, the styled background on
-// screen and as a mask, the children's off-screen target (made, remade and freed with the
-// page's size) and the masked content draw, which gives back the state it found.
+// PageQuark: wheel scrolling with its step factors and clamp, the content size from the
+// children as drawn, the styled background on screen and the rounded mask, the children's
+// off-screen target (made, remade and freed with the page's size) and the masked content
+// draw, which gives back the state it found.
 #include "pagequark.h"
+#include "paragraphquark.h"
 #include "vornak.h"
 #include <algorithm>
 #include <iostream>
@@ -46,14 +48,38 @@ bool PageQuark::removeChild(const std::string& name) {
     return true;
 }
 
+// The right and bottom edges of a child as it is drawn, in page pixels. A quark is centred
+// on its position with half size scale; a paragraph's position is the lower-left corner of
+// its box, as wide as its float slot 2.
+static glm::vec2 drawnExtent(Quark& child) {
+    if (dynamic_cast<ParagraphQuark*>(&child)) return glm::vec2(child.position.x + child.getFloat(2), child.position.y);
+    return glm::vec2(child.position + child.scale);
+}
+
+// The content's extent as the children are now.
+static glm::vec2 childrenExtent(const PageQuark& page) {
+    glm::vec2 extent(0.0f);
+    for (const auto& [name, child] : page.children) extent = glm::max(extent, drawnExtent(*child));
+    return extent;
+}
+
 void PageQuark::computeContentSize() {
     contentW = contentH = 0;
     for (const auto& [name, child] : children) {
-        glm::vec2 e = glm::vec2(child->position + child->scale);
+        const glm::vec2 e = drawnExtent(*child);
         std::cout << name << ": " << glm::to_string(e) << std::endl;
         contentW = std::max(contentW, e.x);
         contentH = std::max(contentH, e.y);
     }
+    measuredContent = glm::vec2(contentW, contentH);
+}
+
+// A child that changed its size since the content was measured (a paragraph whose text
+// grew, say) measures it again, and the scroll keeps within the new limits.
+static void followChildSizes(PageQuark& page) {
+    if (childrenExtent(page) == page.measuredContent) return;
+    page.computeContentSize();
+    clampScroll(page);
 }
 
 // ============================================================================
@@ -63,6 +89,7 @@ void PageQuark::computeContentSize() {
 static bool keyHeld(unsigned key) { return key < keyStates.size() && keyStates[key]; }
 
 void PageQuark::update() {
+    followChildSizes(*this);
     if (!(mouseX >= position.x - scale.x && mouseX <= position.x + scale.x && mouseY >= position.y - scale.y &&
           mouseY <= position.y + scale.y))
         return;
@@ -86,11 +113,15 @@ void PageQuark::update() {
 // Drawing
 // ============================================================================
 
-// The styled background, on screen in the page's colour or into the mask target in white.
-static void drawBackground(PageQuark& page, bool target) {
+static void setShapeUniforms(PageQuark& page) {
     currentVec4Uniforms["bounds"] = glm::vec4(page.scale, 1);
     currentFloatUniforms["rounding"] = page.getFloat(2);
     currentFloatUniforms["bevel"] = page.getFloat(3);
+}
+
+// The styled background on screen, in the page's colour.
+static void drawBackground(PageQuark& page) {
+    setShapeUniforms(page);
     GLuint texture = 0;
     if (page.style == 0 || page.style == 1) {
         currentShader = buttonShader;
@@ -100,13 +131,18 @@ static void drawBackground(PageQuark& page, bool target) {
         return;
     }
     if (page.style == 1) {
-        // The cache keys on the path: whichever filter loads first stays.
-        texture = loadTexture("res/textures/DalmorixButton.png", target ? GL_LINEAR : GL_NEAREST, GL_REPEAT, true);
-        if (target) currentColAdd = glm::vec4(1, 1, 1, 0);
-        else currentColMult = glm::vec4(2, 2, 2, 1) * page.getVec4(1);
+        texture = loadTexture("res/textures/DalmorixButton.png", GL_NEAREST, GL_REPEAT, true);
+        currentColMult = glm::vec4(2, 2, 2, 1) * page.getVec4(1);
     }
-    if (target) draw(texture, glm::vec4(1.0f), 0, 6);
-    else draw(texture, page.getVec4(0), page.layer, 6);
+    draw(texture, page.getVec4(0), page.layer, 6);
+}
+
+// The mask: the page's whole rounded rectangle in white, whatever the style draws on screen,
+// so the content fills the page's shape with a background, an outline or none.
+static void drawMask(PageQuark& page) {
+    setShapeUniforms(page);
+    currentShader = buttonShader;
+    draw(0, glm::vec4(1.0f), 0, 6);
 }
 
 // Marks a page whose size was refused, so the refusal is reported once.
@@ -119,15 +155,11 @@ static glm::ivec2 pixelSize(const PageQuark& page, bool report) {
     return {w, h};
 }
 
-// What the mask's picture depends on besides the size.
-static glm::vec4 lookOf(PageQuark& page) { return glm::vec4((float)page.style, page.getFloat(2), page.getFloat(3), 0); }
-
 void PageQuark::createTarget() {
     const glm::ivec2 size = pixelSize(*this, targetSize != refusedTarget);
     freeTargets(*this);
     targetSize = size;
-    maskLook = lookOf(*this);
-    maskRotation = rotation;
+    maskRounding = getFloat(2);
     if (size.x < 1 || size.y < 1) return; // nothing to draw into; tried again at the next draw
     const SavedGlState outside = saveGlState();
 
@@ -139,14 +171,15 @@ void PageQuark::createTarget() {
     // only for this one draw.
     beginRenderToTexture(&pageTexture, size.x, size.y, GL_LINEAR, GL_RGBA);
     GLuint maskFramebuffer = boundFramebuffer();
-    // The mask is in the page's own pixels, wherever the page sits; the draw state is set
-    // here in full, since the caller's draws may have reset it.
+    // The mask is in the page's own pixels, wherever the page sits, and upright: the
+    // content quad it is read through turns it with the page. The draw state is set here in
+    // full, since the caller's draws may have reset it.
     applyState();
     currentParent = glm::mat4(1.0f);
     currentUiMode = true;
     currentDrawMode = 0;
-    currentTransform = modelMatrix(scale, scale, rotation.x, rotation.y, rotation.z, glm::mat4(1.0f));
-    drawBackground(*this, true);
+    currentTransform = modelMatrix(scale, scale, 0, 0, 0, glm::mat4(1.0f));
+    drawMask(*this);
     restoreGlState(outside);
     deleteFramebuffer(&maskFramebuffer);
 }
@@ -154,12 +187,13 @@ void PageQuark::createTarget() {
 void PageQuark::draw() {
     const DrawStateCopy callerState = copyDrawState();
     const SavedGlState callerGl = saveGlState();
-    // The content lies level with the background, drawn after it.
+    // The page lies over what was drawn before it at its layer, its background as its
+    // content does; the content lies level with the background, drawn after it.
     glDepthFunc(GL_LEQUAL);
     applyState();
-    drawBackground(*this, false);
+    drawBackground(*this);
     const bool resized = pageTexture != 0 && pixelSize(*this, false) != targetSize;
-    if (pageTexture == 0 || resized || lookOf(*this) != maskLook || rotation != maskRotation) createTarget();
+    if (pageTexture == 0 || resized || getFloat(2) != maskRounding) createTarget();
     if (resized) clampScroll(*this); // a page grown since the last wheel turn may have less to scroll
 
     if (pageTexture != 0) { // a page under a pixel, or refused, has no content to show
@@ -181,6 +215,7 @@ void PageQuark::draw() {
             currentDrawMode = 0;
             child->draw();
         }
+        followChildSizes(*this); // the content size stays true for a page that is only drawn
 
         restoreGlState(callerGl);
         glDepthFunc(GL_LEQUAL);

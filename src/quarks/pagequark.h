@@ -22,11 +22,11 @@ public:
     float scrollX = 0;             // horizontal scroll offset, 0 at the left
     GLuint contentTexture = 0;     // colour of the children's render target
     GLuint contentFramebuffer = 0; // the children are drawn into it; made with pageTexture
-    GLuint pageTexture = 0;        // the background pre-rendered as the content's mask
+    GLuint pageTexture = 0;        // the page's rounded rectangle, the content's mask
     std::map<std::string, Quark*> children; // drawn in key order; not owned
     glm::ivec2 targetSize{0, 0};   // pixel size of the three targets; made anew when the page's changes
-    glm::vec4 maskLook{0.0f};      // style, rounding, bevel the mask was drawn with; a change remakes it
-    glm::vec3 maskRotation{0.0f};  // rotation the mask was drawn with; likewise
+    float maskRounding = 0;        // corner rounding the mask was drawn with; a change remakes it
+    glm::vec2 measuredContent{0.0f}; // the children's extent when the content size was last computed
 
     // A screen-space page (bool slot 0 on) centred at position with half size scale.
     PageQuark(glm::vec3 position = glm::vec3(0.0f), glm::vec3 scale = glm::vec3(1.0f), float layer = 0.0f);
@@ -42,6 +42,8 @@ public:
     // Background, children off-screen, content through the mask; the draw state and the GL
     // targets are given back as they were.
     void draw() override;
-    void createTarget();        // the content target and the background mask, the page's size and look
-    void computeContentSize();  // contentW and contentH from the children, a line per child
+    void createTarget();        // the content target and the mask, the page's size and rounding
+    // contentW and contentH from the children as drawn, a line per child; run again by update
+    // and draw when a child's size has changed since.
+    void computeContentSize();
 };

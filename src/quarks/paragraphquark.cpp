@@ -72,6 +72,24 @@ void ParagraphQuark::setString(unsigned int index, const std::string& value) {
 // Layout, render, draw
 // ============================================================================
 
+// A line without a blank (a word too long for the box) is cut into pieces that each fit:
+// while `line`, starting at x, is wider than the box, its longest leading piece that fits (at
+// least one letter) goes to `lines`, and the next piece starts at 0.
+static void cutLongWord(std::vector<std::string>& lines, std::string& line, float& x, float width, float fontSize,
+                        const std::string& font) {
+    auto widthOf = [&](size_t n) {
+        const glm::vec2 size = measureText(line.substr(0, n), font.c_str(), 0, 0);
+        return fontSize / size.y * size.x;
+    };
+    while (line.size() > 1 && widthOf(line.size()) + x > width) {
+        size_t n = line.size() - 1;
+        while (n > 1 && widthOf(n) + x > width) n--;
+        lines.push_back(line.substr(0, n));
+        line.erase(0, n);
+        x = 0;
+    }
+}
+
 void ParagraphQuark::layout() {
     const float width = getFloat(2), fontSize = getFloat(3), indent = getFloat(4), spacing = getFloat(5);
     const std::string text = getString(0), font = getString(1);
@@ -82,8 +100,8 @@ void ParagraphQuark::layout() {
         const glm::vec2 size = measureText(line, font.c_str(), 0, 0);
         // A font without size gives 0 / 0: not a number, so no cut.
         if (fontSize / size.y * size.x + x >= width) {
-            // Cut after the line's last blank; a line without one (a long word) goes whole,
-            // so the pieces of a long word fill their lines.
+            // Cut after the line's last blank; a line without one was kept within the box
+            // below, so it goes whole.
             const size_t blank = line.find_last_of(' ');
             const size_t cut = blank == std::string::npos ? line.size() : blank + 1;
             lines.push_back(line.substr(0, cut));
@@ -95,6 +113,9 @@ void ParagraphQuark::layout() {
             lines.push_back(line);
             line.clear();
             x = indent;
+        } else if (c != ' ' && line.find(' ') == std::string::npos) {
+            // A long word is cut before the letter that would take it past the box.
+            cutLongWord(lines, line, x, width, fontSize, font);
         }
     }
     lines.push_back(line);
