@@ -3,6 +3,10 @@
 // Touches no OpenGL.
 #include "imagedecode.h"
 #include <stb_image.h>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 
@@ -70,25 +74,97 @@ std::vector<unsigned char> toChannels(const unsigned char* data, size_t count, i
     return out;
 }
 
-// stbi_load under the checks: the JPEG tables and the header's size first, the decoded
-// size again for a header the size check could not read. Empty for a file refused (problem
-// says why) or undecodable (problem empty), else width x height pixels of `channels` bytes.
-std::vector<unsigned char> loadBounded(const char* path, int channels, int& width, int& height,
-                                       std::string& problem) {
-    int fileChannels = 0;
-    problem.clear();
-    if (FILE* file = std::fopen(path, "rb")) {
-        problem = jpegTablesProblem([file] { return std::fgetc(file); });
+std::vector<unsigned char> readImageFile(const char* path, std::string& problem) {
+    problem = "more than the " + std::to_string(maxImageFileBytes) + " bytes an image file may have";
+    std::vector<unsigned char> bytes;
+    // A regular file too big is refused by its size, unread; its size also sizes the buffer.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) {
+        std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (!error && size > maxImageFileBytes) return bytes;
+        if (!error) bytes.reserve((size_t)size);
+    }
+    FILE* file = std::fopen(path, "rb");
+    if (file) {
+        // Read in blocks to the real end, as a pipe or /proc file has no size; one byte past
+        // the bound tells a file too big, and the buffer never grows beyond that.
+        unsigned char block[65536];
+        while (bytes.size() <= maxImageFileBytes) {
+            size_t got = std::fread(block, 1, std::min(sizeof block, maxImageFileBytes + 1 - bytes.size()), file);
+            if (got == 0) break;
+            if (bytes.size() + got > bytes.capacity())
+                bytes.reserve(std::min(std::max(2 * bytes.capacity(), bytes.size() + got), maxImageFileBytes + 1));
+            bytes.insert(bytes.end(), block, block + got);
+        }
         std::fclose(file);
     }
-    if (problem.empty() && stbi_info(path, &width, &height, &fileChannels)) problem = imageSizeProblem(width, height);
+    if (bytes.size() > maxImageFileBytes) return std::vector<unsigned char>();
+    problem.clear();
+    return bytes;
+}
+
+// stb removes a white matte from a PSD picture with a fourth channel, and for a colour darker
+// than that matte allows it converts a float far out of range to a byte: undefined, and
+// wrong colours where it goes through. Such pictures are refused before decoding.
+static std::string psdProblem(const unsigned char* bytes, size_t size) {
+    if (size < 14 || std::memcmp(bytes, "8BPS", 4) != 0) return "";
+    int channels = bytes[12] << 8 | bytes[13];
+    if (channels < 4) return "";
+    return "a PSD picture of " + std::to_string(channels) + " channels, more than the 3 of RGB that are read";
+}
+
+// A 16-bit PNM picture at 8 bits a channel, the high byte of each sample, narrowed in place
+// (sample i moves from byte 2i to byte i). stb (2.27) hands the samples over as the file
+// stores them, most significant byte first, and its own 8-bit conversion keeps the low byte.
+static unsigned char* loadPnm16(const unsigned char* bytes, size_t size, int& width, int& height, int& channels) {
+    unsigned char* data = (unsigned char*)stbi_load_16_from_memory(bytes, (int)size, &width, &height, &channels, 0);
+    if (!data) return nullptr;
+    const size_t count = (size_t)width * (size_t)height * (size_t)channels;
+    for (size_t i = 0; i < count; i++) data[i] = data[2 * i];
+    return data;
+}
+
+static bool isPnm16(const unsigned char* bytes, size_t size) {
+    return size >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '6') &&
+           stbi_is_16_bit_from_memory(bytes, (int)size);
+}
+
+std::vector<unsigned char> decodeImageBytes(const unsigned char* bytes, size_t size, int channels, int& width,
+                                            int& height, int& fileChannels, std::string& problem) {
+    width = height = fileChannels = 0;
+    problem.clear();
     std::vector<unsigned char> pixels;
+    if (size == 0 || size > (size_t)INT_MAX) return pixels;
+    // The JPEG tables, the PSD channels and the size from the header first, so that a refused
+    // picture is never decoded; the decoded size again for a header the check could not read.
+    int w = 0, h = 0, c = 0;
+    size_t at = 0;
+    problem = jpegTablesProblem([&] { return at < size ? (int)bytes[at++] : -1; });
+    if (problem.empty()) problem = psdProblem(bytes, size);
+    if (problem.empty() && stbi_info_from_memory(bytes, (int)size, &w, &h, &c)) problem = imageSizeProblem(w, h);
     if (!problem.empty()) return pixels;
-    unsigned char* data = stbi_load(path, &width, &height, &fileChannels, 0);
-    if (data) problem = imageSizeProblem(width, height);
-    if (data && problem.empty()) pixels = toChannels(data, (size_t)width * (size_t)height, fileChannels, channels);
+    unsigned char* data = isPnm16(bytes, size) ? loadPnm16(bytes, size, w, h, c)
+                                               : stbi_load_from_memory(bytes, (int)size, &w, &h, &c, 0);
+    if (data) problem = imageSizeProblem(w, h);
+    if (data && problem.empty() && w > 0 && h > 0) { // a picture of no pixels decodes to nothing
+        pixels = toChannels(data, (size_t)w * (size_t)h, c, channels);
+        width = w;
+        height = h;
+        fileChannels = c;
+    }
     stbi_image_free(data);
     return pixels;
+}
+
+std::vector<unsigned char> loadBounded(const char* path, int channels, int& width, int& height,
+                                       std::string& problem) {
+    std::vector<unsigned char> bytes = readImageFile(path, problem);
+    if (!problem.empty()) {
+        width = height = 0;
+        return bytes;
+    }
+    int fileChannels = 0;
+    return decodeImageBytes(bytes.data(), bytes.size(), channels, width, height, fileChannels, problem);
 }
 
 std::vector<glm::vec4> loadImagePixels(const char* path) {

@@ -32,9 +32,29 @@ std::vector<unsigned char> toChannels(const unsigned char* data, size_t count, i
 // else 3 (RGB). Only the path counts, never the file.
 int channelsFor(const char* path);
 
-// stbi_load under the checks: the JPEG tables and the header's size first, the decoded
-// size again for a header the size check could not read. Empty for a file refused (problem
-// says why) or undecodable (problem empty), else width x height pixels of `channels` bytes.
+// The most bytes an image file may hold: room for the largest picture stored raw at 16 bits
+// in each of four channels, with a byte of framing a pixel (a PNG row's filter byte, when
+// every row is one pixel) and 16 MiB for headers and other chunks. 160 MiB; an endless
+// source such as /dev/zero is read that far and no further.
+constexpr size_t maxImageFileBytes = 9 * (size_t)maxImagePixels + ((size_t)16 << 20);
+
+// Every byte of the file at path, read to its end (a pipe or /proc file too). Empty for a
+// file that cannot be opened, with problem empty; empty for a file of more than
+// maxImageFileBytes, with problem "more than the 167772160 bytes an image file may have".
+std::vector<unsigned char> readImageFile(const char* path, std::string& problem);
+
+// Decodes image file bytes under the decoder's current vertical-flip setting into width x
+// height pixels of `channels` bytes (3 or 4, converted as toChannels does); fileChannels
+// is the file's own count. Empty, with everything zero, when the bytes do not decode
+// (problem empty) or are refused unread (problem says why): more than maxImagePixels, a
+// JPEG table the decoder would overrun, or a PSD picture of more than three channels,
+// whose matte the decoder removes with undefined conversions. A 16-bit PNM picture keeps
+// the high byte of each of its big-endian samples.
+std::vector<unsigned char> decodeImageBytes(const unsigned char* bytes, size_t size, int channels, int& width,
+                                            int& height, int& fileChannels, std::string& problem);
+
+// The file at path read with readImageFile and decoded with decodeImageBytes; problem says
+// why a file was refused, and is empty for one that cannot be read or decoded.
 std::vector<unsigned char> loadBounded(const char* path, int channels, int& width, int& height,
                                        std::string& problem);
 
