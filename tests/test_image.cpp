@@ -436,6 +436,12 @@ TEST(ReadImageFile, ReadsAFileUpToTheBoundThatFitsTheLargestPicture) {
         EXPECT_EQ(readImageFile(c.path.c_str(), problem).size(), c.size) << c.what;
         EXPECT_EQ(problem, c.problem) << c.what;
     }
+    // A /proc file says its size is 0 and is read to its real end all the same.
+    std::string problem = "stale";
+    std::vector<unsigned char> status = readImageFile("/proc/self/status", problem);
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(std::string(status.begin(), status.begin() + std::min<size_t>(5, status.size())), "Name:");
+    EXPECT_GT(status.size(), 200u) << "more than one line of it";
 }
 
 // ============================================================================

@@ -77,28 +77,28 @@ std::vector<unsigned char> toChannels(const unsigned char* data, size_t count, i
 std::vector<unsigned char> readImageFile(const char* path, std::string& problem) {
     problem = "more than the " + std::to_string(maxImageFileBytes) + " bytes an image file may have";
     std::vector<unsigned char> bytes;
-    // A regular file too big is refused by its size, unread; its size also sizes the buffer.
+    // A regular file too big is refused by its size, unread; a smaller one is read at once.
     std::error_code error;
     if (std::filesystem::is_regular_file(path, error)) {
         std::uintmax_t size = std::filesystem::file_size(path, error);
         if (!error && size > maxImageFileBytes) return bytes;
-        if (!error) bytes.reserve((size_t)size);
+        if (!error) bytes.resize((size_t)size + 1);
     }
-    FILE* file = std::fopen(path, "rb");
-    if (file) {
-        // Read in blocks to the real end, as a pipe or /proc file has no size; one byte past
-        // the bound tells a file too big, and the buffer never grows beyond that.
-        unsigned char block[65536];
-        while (bytes.size() <= maxImageFileBytes) {
-            size_t got = std::fread(block, 1, std::min(sizeof block, maxImageFileBytes + 1 - bytes.size()), file);
+    size_t have = 0;
+    if (FILE* file = std::fopen(path, "rb")) {
+        // Then on to the real end, as a pipe or /proc file has no size: the buffer grows by
+        // doubling, up to one byte past the bound, which tells a file too big.
+        while (have <= maxImageFileBytes) {
+            if (have == bytes.size())
+                bytes.resize(std::min(std::max(2 * bytes.size(), (size_t)65536), maxImageFileBytes + 1));
+            size_t got = std::fread(bytes.data() + have, 1, bytes.size() - have, file);
             if (got == 0) break;
-            if (bytes.size() + got > bytes.capacity())
-                bytes.reserve(std::min(std::max(2 * bytes.capacity(), bytes.size() + got), maxImageFileBytes + 1));
-            bytes.insert(bytes.end(), block, block + got);
+            have += got;
         }
         std::fclose(file);
     }
-    if (bytes.size() > maxImageFileBytes) return std::vector<unsigned char>();
+    if (have > maxImageFileBytes) return std::vector<unsigned char>();
+    bytes.resize(have);
     problem.clear();
     return bytes;
 }
