@@ -237,6 +237,27 @@ TEST(DecodeImage, SixteenBitPnmSamplesAreBigEndianAndKeepTheirHighByte) {
     stbi_set_flip_vertically_on_load(0);
 }
 
+TEST(DecodeImage, APnmHeaderNumberBeyondAnIntIsRefusedUnread) {
+    const std::string why = "a PNM header number beyond 2147483647";
+    struct Case { const char* what; std::string header; std::string problem; };
+    const Case cases[] = {
+        {"the width", "P5 2147483648 1 255 ", why},
+        {"the height, after a comment line", "P6 1\n# 99999999999\n22888888888888 255 ", why},
+        {"the maximum value", "P5 1 1 99999999999 ", why},
+        {"the largest int: refused by the pixel bound instead", "P5 2147483647 1 255 ",
+         "2147483647 x 1 pixels, more than the 16777216 an image may have"},
+        {"digits in a comment are no number", "P5 # 99999999999\n1 1 255 ", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> file = pnm(c.header, {7, 7, 7});
+        int w = 5, h = 5, channels = 5;
+        std::vector<glm::vec4> pixels(3);
+        std::string problem = "stale";
+        EXPECT_EQ(decodeImage(file.data(), file.size(), 4, w, h, channels, pixels, problem), c.problem.empty()) << c.what;
+        EXPECT_EQ(problem, c.problem) << c.what;
+    }
+}
+
 // A PSD file of RGB colour mode, 8 bits a sample and raw planes: every sample of channel 0,
 // then of channel 1, and so on.
 static std::vector<unsigned char> psd(int channels, int w, int h, const std::vector<unsigned char>& planes) {

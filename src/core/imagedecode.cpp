@@ -113,6 +113,35 @@ static std::string psdProblem(const unsigned char* bytes, size_t size) {
     return "a PSD picture of " + std::to_string(channels) + " channels, more than the 3 of RGB that are read";
 }
 
+// stb (2.27) reads the three numbers of a PNM header (width, height, maximum value) into an
+// int without a limit, so a long run of digits overflows it: undefined. The header is
+// walked here as the decoder walks it, blanks and comment lines skipped alike, and a number
+// beyond an int refuses the file before decoding.
+static std::string pnmHeaderProblem(const unsigned char* bytes, size_t size) {
+    size_t at = 0;
+    auto next = [&] { return at < size ? (char)bytes[at++] : (char)0; };
+    auto atEnd = [&] { return at >= size; };
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    if (next() != 'P') return "";
+    char kind = next();
+    if (kind != '5' && kind != '6') return "";
+    char c = next();
+    for (int number = 0; number < 3; number++) {
+        while (true) {
+            while (!atEnd() && blank(c)) c = next();
+            if (atEnd() || c != '#') break;
+            while (!atEnd() && c != '\n' && c != '\r') c = next();
+        }
+        long long value = 0;
+        while (!atEnd() && c >= '0' && c <= '9') {
+            value = value * 10 + (c - '0');
+            if (value > INT_MAX) return "a PNM header number beyond " + std::to_string(INT_MAX);
+            c = next();
+        }
+    }
+    return "";
+}
+
 // A 16-bit PNM picture at 8 bits a channel, the high byte of each sample, narrowed in place
 // (sample i moves from byte 2i to byte i). stb (2.27) hands the samples over as the file
 // stores them, most significant byte first, and its own 8-bit conversion keeps the low byte.
@@ -135,12 +164,14 @@ std::vector<unsigned char> decodeImageBytes(const unsigned char* bytes, size_t s
     problem.clear();
     std::vector<unsigned char> pixels;
     if (size == 0 || size > (size_t)INT_MAX) return pixels;
-    // The JPEG tables, the PSD channels and the size from the header first, so that a refused
-    // picture is never decoded; the decoded size again for a header the check could not read.
+    // The JPEG tables, the PSD channels, the PNM numbers and the size from the header first,
+    // so that a refused picture is never decoded; the decoded size again for a header the
+    // size check could not read.
     int w = 0, h = 0, c = 0;
     size_t at = 0;
     problem = jpegTablesProblem([&] { return at < size ? (int)bytes[at++] : -1; });
     if (problem.empty()) problem = psdProblem(bytes, size);
+    if (problem.empty()) problem = pnmHeaderProblem(bytes, size);
     if (problem.empty() && stbi_info_from_memory(bytes, (int)size, &w, &h, &c)) problem = imageSizeProblem(w, h);
     if (!problem.empty()) return pixels;
     unsigned char* data = isPnm16(bytes, size) ? loadPnm16(bytes, size, w, h, c)

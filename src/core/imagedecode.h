@@ -47,8 +47,9 @@ std::vector<unsigned char> readImageFile(const char* path, std::string& problem)
 // height pixels of `channels` bytes (3 or 4, converted as toChannels does); fileChannels
 // is the file's own count. Empty, with everything zero, when the bytes do not decode
 // (problem empty) or are refused unread (problem says why): more than maxImagePixels, a
-// JPEG table the decoder would overrun, or a PSD picture of more than three channels,
-// whose matte the decoder removes with undefined conversions. A 16-bit PNM picture keeps
+// JPEG table the decoder would overrun, a PSD picture of more than three channels, whose
+// matte the decoder removes with undefined conversions, or a PNM header number beyond an
+// int, which overflows the decoder's count. A 16-bit PNM picture keeps
 // the high byte of each of its big-endian samples.
 std::vector<unsigned char> decodeImageBytes(const unsigned char* bytes, size_t size, int channels, int& width,
                                             int& height, int& fileChannels, std::string& problem);
