@@ -158,20 +158,24 @@ static bool isPnm16(const unsigned char* bytes, size_t size) {
            stbi_is_16_bit_from_memory(bytes, (int)size);
 }
 
+std::string imageBytesProblem(const unsigned char* bytes, size_t size) {
+    size_t at = 0;
+    std::string problem = jpegTablesProblem([&] { return at < size ? (int)bytes[at++] : -1; });
+    if (problem.empty()) problem = psdProblem(bytes, size);
+    if (problem.empty()) problem = pnmHeaderProblem(bytes, size);
+    return problem;
+}
+
 std::vector<unsigned char> decodeImageBytes(const unsigned char* bytes, size_t size, int channels, int& width,
                                             int& height, int& fileChannels, std::string& problem) {
     width = height = fileChannels = 0;
     problem.clear();
     std::vector<unsigned char> pixels;
     if (size == 0 || size > (size_t)INT_MAX) return pixels;
-    // The JPEG tables, the PSD channels, the PNM numbers and the size from the header first,
-    // so that a refused picture is never decoded; the decoded size again for a header the
-    // size check could not read.
+    // The checks and the size from the header first, so that a refused picture is never
+    // decoded; the decoded size again for a header the size check could not read.
     int w = 0, h = 0, c = 0;
-    size_t at = 0;
-    problem = jpegTablesProblem([&] { return at < size ? (int)bytes[at++] : -1; });
-    if (problem.empty()) problem = psdProblem(bytes, size);
-    if (problem.empty()) problem = pnmHeaderProblem(bytes, size);
+    problem = imageBytesProblem(bytes, size);
     if (problem.empty() && stbi_info_from_memory(bytes, (int)size, &w, &h, &c)) problem = imageSizeProblem(w, h);
     if (!problem.empty()) return pixels;
     unsigned char* data = isPnm16(bytes, size) ? loadPnm16(bytes, size, w, h, c)

@@ -43,14 +43,18 @@ constexpr size_t maxImageFileBytes = 9 * (size_t)maxImagePixels + ((size_t)16 <<
 // maxImageFileBytes, with problem "more than the 167772160 bytes an image file may have".
 std::vector<unsigned char> readImageFile(const char* path, std::string& problem);
 
+// Why image file bytes are refused before the decoder reads a byte of them, its header
+// reader included: a JPEG table it would overrun, a PSD picture of more than three
+// channels, whose matte it removes with undefined conversions, or a PNM header number
+// beyond an int, which overflows its count. "" for any other bytes.
+std::string imageBytesProblem(const unsigned char* bytes, size_t size);
+
 // Decodes image file bytes under the decoder's current vertical-flip setting into width x
 // height pixels of `channels` bytes (3 or 4, converted as toChannels does); fileChannels
 // is the file's own count. Empty, with everything zero, when the bytes do not decode
-// (problem empty) or are refused unread (problem says why): more than maxImagePixels, a
-// JPEG table the decoder would overrun, a PSD picture of more than three channels, whose
-// matte the decoder removes with undefined conversions, or a PNM header number beyond an
-// int, which overflows the decoder's count. A 16-bit PNM picture keeps
-// the high byte of each of its big-endian samples.
+// (problem empty) or are refused unread (problem says why): by imageBytesProblem, or for
+// more than maxImagePixels. A 16-bit PNM picture keeps the high byte of each of its
+// big-endian samples.
 std::vector<unsigned char> decodeImageBytes(const unsigned char* bytes, size_t size, int channels, int& width,
                                             int& height, int& fileChannels, std::string& problem);
 
