@@ -14,10 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t fileSize = size - 17;
     // Millions of pixels within the bound only measure the allocator and slow the run many
     // times over; beyond the bound they go on, to be refused unread. The header is read only
-    // once the JPEG tables are known to fit, as decodeImage does.
-    size_t at = 0;
+    // once the bytes pass the checks, as decodeImage does.
     int w = 0, h = 0, c = 0;
-    if (jpegTablesProblem([&] { return at < fileSize ? (int)file[at++] : -1; }).empty() &&
+    if (imageBytesProblem(file, fileSize).empty() &&
         stbi_info_from_memory(file, (int)fileSize, &w, &h, &c) && (long long)w * h > (1 << 20) &&
         (long long)w * h <= maxImagePixels)
         return 0;

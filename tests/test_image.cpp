@@ -199,6 +199,97 @@ TEST(DecodeImage, UndecodableBytesGiveNothing) {
     }
 }
 
+// A PNM file: its header, then the samples as given.
+static std::vector<unsigned char> pnm(const std::string& header, const std::vector<unsigned char>& samples) {
+    std::vector<unsigned char> file(header.begin(), header.end());
+    file.insert(file.end(), samples.begin(), samples.end());
+    return file;
+}
+
+TEST(DecodeImage, SixteenBitPnmSamplesAreBigEndianAndKeepTheirHighByte) {
+    const float b9 = 0xB9 / 255.0f, one = 1 / 255.0f, fe = 0xFE / 255.0f, x33 = 0x33 / 255.0f, x80 = 0x80 / 255.0f;
+    const float x7f = 0x7F / 255.0f, three = 3 / 255.0f;
+    struct Case { const char* what; std::vector<unsigned char> file; int flip, w, h, channels; std::vector<glm::vec4> pixels; };
+    const Case cases[] = {
+        {"grey: B9 82 is 185, 00 FF is 0", pnm("P5 2 1 65535\n", {0xB9, 0x82, 0x00, 0xFF}), 0, 2, 1, 1,
+         {glm::vec4(b9, b9, b9, 1), glm::vec4(0, 0, 0, 1)}},
+        {"RGB: each channel its own high byte", pnm("P6\n2 1\n65535\n", {0xB9, 0x82, 0x00, 0xFF, 0x80, 0x01,
+                                                                        0x01, 0x80, 0xFE, 0x01, 0x33, 0x99}),
+         0, 2, 1, 3, {glm::vec4(b9, 0, x80, 1), glm::vec4(one, fe, x33, 1)}},
+        {"a comment in the header", pnm("P5\n# made by hand\n1 1\n65535\n", {0x7F, 0x80}), 0, 1, 1, 1,
+         {glm::vec4(x7f, x7f, x7f, 1)}},
+        {"flipped: the file's bottom row first", pnm("P5 1 2 65535 ", {0xB9, 0x82, 0x01, 0xFE}), 1, 1, 2, 1,
+         {glm::vec4(one, one, one, 1), glm::vec4(b9, b9, b9, 1)}},
+        {"maxval 1023: the high byte, as for every depth, not rescaled", pnm("P5 1 1 1023 ", {0x03, 0xFF}), 0, 1, 1, 1,
+         {glm::vec4(three, three, three, 1)}},
+        {"8 bits a sample as before", pnm("P5 2 1 255 ", {0xB9, 0x82}), 0, 2, 1, 1,
+         {glm::vec4(b9, b9, b9, 1), glm::vec4(0x82 / 255.0f, 0x82 / 255.0f, 0x82 / 255.0f, 1)}},
+    };
+    for (const Case& c : cases) {
+        stbi_set_flip_vertically_on_load(c.flip);
+        int w = 0, h = 0, channels = 0;
+        std::vector<glm::vec4> pixels;
+        std::string problem;
+        ASSERT_TRUE(decodeImage(c.file.data(), c.file.size(), 4, w, h, channels, pixels, problem)) << c.what;
+        EXPECT_EQ(glm::ivec3(w, h, channels), glm::ivec3(c.w, c.h, c.channels)) << c.what;
+        expectPixels(pixels, c.pixels, c.what);
+    }
+    stbi_set_flip_vertically_on_load(0);
+}
+
+TEST(DecodeImage, APnmHeaderNumberBeyondAnIntIsRefusedUnread) {
+    const std::string why = "a PNM header number beyond 2147483647";
+    struct Case { const char* what; std::string header; std::string problem; };
+    const Case cases[] = {
+        {"the width", "P5 2147483648 1 255 ", why},
+        {"the height, after a comment line", "P6 1\n# 99999999999\n22888888888888 255 ", why},
+        {"the maximum value", "P5 1 1 99999999999 ", why},
+        {"the largest int: refused by the pixel bound instead", "P5 2147483647 1 255 ",
+         "2147483647 x 1 pixels, more than the 16777216 an image may have"},
+        {"digits in a comment are no number", "P5 # 99999999999\n1 1 255 ", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> file = pnm(c.header, {7, 7, 7});
+        int w = 5, h = 5, channels = 5;
+        std::vector<glm::vec4> pixels(3);
+        std::string problem = "stale";
+        EXPECT_EQ(decodeImage(file.data(), file.size(), 4, w, h, channels, pixels, problem), c.problem.empty()) << c.what;
+        EXPECT_EQ(problem, c.problem) << c.what;
+    }
+}
+
+// A PSD file of RGB colour mode, 8 bits a sample and raw planes: every sample of channel 0,
+// then of channel 1, and so on.
+static std::vector<unsigned char> psd(int channels, int w, int h, const std::vector<unsigned char>& planes) {
+    std::vector<unsigned char> file = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, (unsigned char)channels};
+    be32(file, (uint32_t)h);
+    be32(file, (uint32_t)w);
+    file.insert(file.end(), {0, 8, 0, 3});      // depth 8, RGB mode
+    file.insert(file.end(), 12, 0);             // no colour table, resources, layers
+    file.insert(file.end(), {0, 0});            // raw
+    file.insert(file.end(), planes.begin(), planes.end());
+    return file;
+}
+
+TEST(DecodeImage, APsdOfMoreThanThreeChannelsIsRefusedUnread) {
+    const std::vector<unsigned char> rgba = psd(4, 1, 1, {0, 0, 0, 128});
+    ASSERT_EQ(rgba.size(), 44u) << "the 1 x 1 RGBA file whose matte removal overflows";
+    struct Case { const char* what; std::vector<unsigned char> file; const char* problem; std::vector<glm::vec4> pixels; };
+    const Case cases[] = {
+        {"RGB, 2 x 1", psd(3, 2, 1, {255, 0, 51, 102, 0, 255}), "", {glm::vec4(1, 0.2f, 0, 1), glm::vec4(0, 0.4f, 1, 1)}},
+        {"RGBA of a half-transparent black", rgba, "a PSD picture of 4 channels, more than the 3 of RGB that are read", {}},
+        {"five channels", psd(5, 1, 1, {9, 9, 9, 255, 255}), "a PSD picture of 5 channels, more than the 3 of RGB that are read", {}},
+    };
+    for (const Case& c : cases) {
+        int w = 5, h = 5, channels = 5;
+        std::vector<glm::vec4> pixels(3);
+        std::string problem = "stale";
+        EXPECT_EQ(decodeImage(c.file.data(), c.file.size(), 4, w, h, channels, pixels, problem), c.pixels.size() > 0) << c.what;
+        EXPECT_EQ(problem, c.problem) << c.what;
+        expectPixels(pixels, c.pixels, c.what);
+    }
+}
+
 TEST(ImageSize, TheBoundIsOnThePixelCount) {
     struct Case { int w, h; const char* problem; };
     const Case cases[] = {
@@ -295,6 +386,85 @@ TEST(DecodeImage, AJpegTableOfMoreThan256CodesIsRefusedUnread) {
     EXPECT_EQ(glm::ivec2(w, h), glm::ivec2(4, 4));
 }
 
+// One Huffman table segment holding several tables, each listing the given number of codes
+// (all of length 16, values 0): DC table 0, AC table 0, DC table 1, and so on.
+static std::vector<unsigned char> huffmanSegment(const std::vector<int>& tables) {
+    std::vector<unsigned char> body;
+    for (size_t t = 0; t < tables.size(); t++) {
+        body.push_back((unsigned char)((t % 2) << 4 | t / 2));
+        for (int i = 0; i < 16; i++) body.push_back((unsigned char)(i == 15 ? std::min(tables[t], 255) : i == 14 ? std::max(tables[t] - 255, 0) : 0));
+        body.insert(body.end(), (size_t)tables[t], 0);
+    }
+    const size_t length = 2 + body.size();
+    std::vector<unsigned char> dht = {0xFF, 0xC4, (unsigned char)(length >> 8), (unsigned char)length};
+    dht.insert(dht.end(), body.begin(), body.end());
+    return dht;
+}
+
+TEST(DecodeImage, EveryTableOfAJpegTableSegmentIsChecked) {
+    const std::vector<unsigned char> jpeg = smallJpeg();
+    const std::string why = "a JPEG Huffman table lists more than 256 codes";
+    struct Case { const char* what; std::vector<int> tables; std::string problem; };
+    const Case cases[] = {
+        {"two sound tables", {12, 256}, ""},
+        {"the second of two lists 257 codes", {12, 257}, why},
+        {"the third of three lists 300 codes", {1, 2, 300}, why},
+        {"the first of two lists 257 codes", {257, 3}, why},
+    };
+    for (const Case& c : cases) {
+        // Before the encoder's own tables, which take the same numbers back for the scan.
+        std::vector<unsigned char> file = spliced(jpeg, 2, huffmanSegment(c.tables));
+        size_t at = 0;
+        EXPECT_EQ(jpegTablesProblem([&] { return at < file.size() ? (int)file[at++] : -1; }), c.problem) << c.what;
+        int w = 0, h = 0, channels = 0;
+        std::vector<glm::vec4> pixels;
+        std::string problem;
+        EXPECT_EQ(decodeImage(file.data(), file.size(), 3, w, h, channels, pixels, problem), c.problem.empty()) << c.what;
+        EXPECT_EQ(problem, c.problem) << c.what;
+        EXPECT_EQ(pixels.size(), c.problem.empty() ? 16u : 0u) << c.what;
+    }
+}
+
+// ============================================================================
+// The file bound
+// ============================================================================
+
+// A file of `size` zero bytes that takes no room on disk.
+static std::string sparseFile(const std::string& name, size_t size) {
+    std::string path = tempPath(name);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(file, nullptr);
+    if (!file) return path;
+    EXPECT_EQ(ftruncate(fileno(file), (off_t)size), 0);
+    std::fclose(file);
+    return path;
+}
+
+TEST(ReadImageFile, ReadsAFileUpToTheBoundThatFitsTheLargestPicture) {
+    EXPECT_EQ(maxImageFileBytes, 167772160u) << "160 MiB: 16-bit RGBA at the pixel bound, a byte a pixel, 16 MiB";
+    const std::string tooBig = "more than the 167772160 bytes an image file may have";
+    struct Case { const char* what; std::string path; size_t size; std::string problem; };
+    const Case cases[] = {
+        {"an endless device", "/dev/zero", 0, tooBig},
+        {"a file one byte over", sparseFile("over.bin", maxImageFileBytes + 1), 0, tooBig},
+        {"a file of a gigabyte", sparseFile("gigabyte.bin", (size_t)1 << 30), 0, tooBig},
+        {"a file right at the bound", sparseFile("at.bin", maxImageFileBytes), maxImageFileBytes, ""},
+        {"an empty file", sparseFile("empty.bin", 0), 0, ""},
+        {"a missing file", tempPath("missing.bin"), 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::string problem = "stale";
+        EXPECT_EQ(readImageFile(c.path.c_str(), problem).size(), c.size) << c.what;
+        EXPECT_EQ(problem, c.problem) << c.what;
+    }
+    // A /proc file says its size is 0 and is read to its real end all the same.
+    std::string problem = "stale";
+    std::vector<unsigned char> status = readImageFile("/proc/self/status", problem);
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(std::string(status.begin(), status.begin() + std::min<size_t>(5, status.size())), "Name:");
+    EXPECT_GT(status.size(), 200u) << "more than one line of it";
+}
+
 // ============================================================================
 // Cropping, without a texture
 // ============================================================================
@@ -377,13 +547,16 @@ TEST_F(FrameworkTest, UnreadableFileGivesAnEmptyImageAndOneLine) {
     }
 }
 
-TEST_F(FrameworkTest, EveryImageLoadRefusesAHugePictureAndAnOverlongJpegTableWithOneLine) {
+TEST_F(FrameworkTest, EveryImageLoadRefusesAHugePictureAnOverlongJpegTableAndAnRgbaPsdWithOneLine) {
     std::vector<unsigned char> png = hugePng(16384, 16384), jpeg = spliced(smallJpeg(), 2, huffmanTable(300));
+    std::vector<unsigned char> rgbaPsd = psd(4, 1, 1, {0, 0, 0, 128});
     struct Case { std::string path, why; };
     const Case cases[] = {
         {writeTempFile("huge.png", std::string(png.begin(), png.end())),
          ": 16384 x 16384 pixels, more than the 16777216 an image may have"},
         {writeTempFile("tables.jpg", std::string(jpeg.begin(), jpeg.end())), ": a JPEG Huffman table lists more than 256 codes"},
+        {writeTempFile("matte.psd", std::string(rgbaPsd.begin(), rgbaPsd.end())),
+         ": a PSD picture of 4 channels, more than the 3 of RGB that are read"},
     };
     long before = peakMiB();
     for (const Case& c : cases) {
@@ -415,6 +588,30 @@ TEST_F(FrameworkTest, EveryImageLoadRefusesAHugePictureAndAnOverlongJpegTableWit
         }
     }
     EXPECT_LT(peakMiB() - before, 64) << "no pixel of a refused picture was decoded";
+}
+
+TEST_F(FrameworkTest, AnImageOfAnEndlessDeviceIsRefusedAtTheFileBound) {
+    long before = peakMiB();
+    CaptureStdout out;
+    Image image("/dev/zero", false);
+    EXPECT_EQ(out.lines(), std::vector<std::string>{
+                               "Failed to load image /dev/zero: more than the 167772160 bytes an image file may have"});
+    EXPECT_EQ(image.width + image.height + image.channels, 0);
+    EXPECT_EQ(image.texture, 0u);
+    EXPECT_LT(peakMiB() - before, 512) << "the bound, not a gigabyte, was read";
+}
+
+TEST_F(FrameworkTest, SixteenBitPnmFilesLoadTheirHighBytesThroughEveryLoad) {
+    // 2 x 1: the samples B9 82 and 01 FE, whose high bytes are 185 and 1.
+    const std::vector<unsigned char> file = pnm("P5 2 1 65535 ", {0xB9, 0x82, 0x01, 0xFE});
+    const std::string path = writeTempFile("deep.pgm", std::string(file.begin(), file.end()));
+    const glm::vec4 b9(185 / 255.0f, 185 / 255.0f, 185 / 255.0f, 1), one(1 / 255.0f, 1 / 255.0f, 1 / 255.0f, 1);
+    Image image(path.c_str(), false);
+    expectPixels(image.pixels, {b9, one}, "Image");
+    expectPixels(loadImagePixels(path.c_str()), {b9, one}, "loadImagePixels");
+    CaptureStdout out;
+    GLuint texture = loadTexture(path.c_str(), GL_NEAREST, GL_REPEAT, false);
+    EXPECT_EQ(readTexturePixels255(texture), (std::vector<glm::ivec3>{glm::ivec3(185), glm::ivec3(1)})) << "loadTexture";
 }
 
 TEST_F(FrameworkTest, PixelListConstructorKeepsTheValuesAndPaints) {

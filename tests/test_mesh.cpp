@@ -119,6 +119,10 @@ TEST_F(FrameworkTest, ConvertWritesTheQrkFileBesideAndPrintsIndexPositions) {
     const Case cases[] = {
         {"square", "sq.obj", squareObj, "sq.qrk", 183, {"0, ", "1, ", "2, ", "3, ", "4, ", "5"}},
         {"one triangle", "tri.obj", triangleObj, "tri.qrk", 135, {"0, ", "1, ", "2"}},
+        {"a square face is two triangles", "quad.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n", "quad.qrk", 183,
+         {"0, ", "1, ", "2, ", "3, ", "4, ", "5"}},
+        {"a pentagon is three", "five.obj", "v 0 0 0\nv 2 0 0\nv 3 2 0\nv 1 3 0\nv -1 2 0\nf 1 2 3 4 5\n", "five.qrk", 231,
+         {"0, ", "1, ", "2, ", "3, ", "4, ", "5, ", "6, ", "7, ", "8"}},
         {"any four-character ending is replaced", "mesh.txt", triangleObj, "mesh.qrk", 135, {"0, ", "1, ", "2"}},
         {"the last four characters, not the extension", "cube.gltf", triangleObj, "cube..qrk", 135, {"0, ", "1, ", "2"}},
         {"missing file gives the empty mesh", "", "", "absent.qrk", 15, {}},

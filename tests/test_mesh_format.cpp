@@ -238,8 +238,8 @@ TEST(ImportObj, CornersTakeTheirValuesByIndex) {
          {1, 2, 3, 1, 0, 0, -1, 1, 1}, 3, {0, 1, 2}},
         {"texture index beyond takes (0, 0)", three + "vt 1 1\nvn 1 0 0\nf 1/2/1 2/1/1 3/1/1\n",
          {1, 2, 3, 1, 1, 0, 0, 0, 0}, 3, {0, 1, 2}},
-        {"a fourth corner is ignored", three + "v 0 0 0\nf 1/1/1 2/2/2 3/3/3 4/4/4\n",
-         {1, 2, 3, 1, 0, 0, -1, 0, 0}, 3, {0, 1, 2}},
+        {"a fourth corner makes a second triangle (1, 3, 4)", three + "v 0 0 0\nf 1/1/1 2/2/2 3/3/3 4/4/4\n",
+         {1, 2, 3, 1, 0, 0, -1, 0, 0}, 4, {0, 1, 2, 0, 2, 3}},
         {"equal indices share a vertex", three + "f 1 2 3\nf 3 2 1\n", {1, 2, 3, 1, 0, 0, -1, 0, 0}, 3, {0, 1, 2, 2, 1, 0}},
         {"equal values share a vertex", three + "v 1 2 3\nf 1 2 4\n", {1, 2, 3, 1, 0, 0, -1, 0, 0}, 2, {0, 1, 0}},
         {"0 and -0 are equal", "v 0 0 0\nv -0 0 0\nv 1 1 1\nf 1 2 3\n", {0, 0, 0, 1, 0, 0, -1, 0, 0}, 2, {0, 0, 1}},
@@ -251,7 +251,6 @@ TEST(ImportObj, CornersTakeTheirValuesByIndex) {
          {10, 2.5f, -0.3f, 1, 0, 0, -1, 0, 0}, 1, {0, 0, 0}},
         {"the CR of CR LF is no part of the line, not even of an empty last part", "v 1 2 3\r\nvn 0 0 1\r\nf 1// 1// 1//\r\n",
          {1, 2, 3, 1, 0, 0, 1, 0, 0}, 1, {0, 0, 0}},
-        {"a key anywhere in the line counts", "xx 1 2 3 v \nf 1 1 1\n", {1, 2, 3, 1, 0, 0, -1, 0, 0}, 1, {0, 0, 0}},
         {"faces may come before their positions", "f 1 2 2\nv 1 2 3\nv 4 5 6\n", {1, 2, 3, 1, 0, 0, -1, 0, 0}, 2, {0, 1, 1}},
         {"no faces, no vertices", three, {}, 0, {}},
     };
@@ -274,30 +273,53 @@ TEST(ImportObj, MalformedRecordsAreSkippedAndCounted) {
     // Three positions, a texture coordinate and a normal, then the line under test (line 6),
     // then a good face that names none of the places the line under test may take.
     const std::string before = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\n", after = "f 1 2 3\n";
-    struct Case { const char* what; std::string line; };
+    const std::string record = "Skipped from m.obj: 1 unreadable record at line 6";
+    const std::string face = "Skipped from m.obj: 1 malformed face at line 6";
+    const std::string naming = "Skipped from m.obj: 1 face naming a missing or unreadable record at line 6";
+    struct Case { const char* what; std::string line; std::string note; };
     const Case cases[] = {
-        {"position with a missing field", "v 1 2"},
-        {"position field without a number", "v 1 x 3"},
-        {"texture coordinate with a missing field", "vt 1"},
-        {"normal with a missing field", "vn 1 2"},
-        {"face with two corners", "f 1 2"},
-        {"corner part that is no number", "f 1/x/1 2 3"},
-        {"position index 0", "f 0 1 2"},
-        {"negative indices", "f -1 -2 -3"},
-        {"texture index 0", "f 1/0/1 2 3"},
-        {"negative normal index", "f 1/1/-1 2 3"},
-        {"position index just beyond the positions", "f 1 2 4"},
-        {"index beyond int", "f 1 2 99999999999"},
-        {"a non-comment line that merely holds a key", "g f 1 2 3"},
+        {"position with a missing field", "v 1 2", record},
+        {"position field without a number", "v 1 x 3", record},
+        {"texture coordinate with a missing field", "vt 1", record},
+        {"normal with a missing field", "vn 1 2", record},
+        {"face with two corners", "f 1 2", face},
+        {"corner part that is no number", "f 1/x/1 2 3", face},
+        {"a fourth corner that is no number", "f 1 2 3 x", face},
+        {"position index 0", "f 0 1 2", face},
+        {"texture index 0", "f 1/0/1 2 3", face},
+        {"relative index -0", "f 1 2 -0", face},
+        {"index beyond int", "f 1 2 99999999999", face},
+        {"position index just beyond the positions", "f 1 2 4", naming},
+        {"a fourth corner beyond the positions", "f 1 2 3 4", naming},
+        {"relative position index before the first", "f -1 -2 -4", naming},
+        {"relative normal index before the first", "f 1//-2 2 3", naming},
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines;
         MeshData mesh = import(before + c.line + "\n" + after, &lines);
         EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 1, 2})) << c.what;
         EXPECT_EQ(mesh.values.size(), 27u) << c.what;
-        EXPECT_EQ(lines, (std::vector<std::string>{"Loading object     m.obj", "Optimizing indices m.obj",
-                                                   "Skipped 1 malformed line of m.obj, the first at line 6"}))
-            << c.what;
+        EXPECT_EQ(lines, (std::vector<std::string>{"Loading object     m.obj", "Optimizing indices m.obj", c.note})) << c.what;
+    }
+}
+
+TEST(ImportObj, TheSkippedNoteSaysWhatWasSkippedByKind) {
+    struct Case { const char* what; std::string text; std::string note; };
+    const Case cases[] = {
+        {"two unreadable records", "v 0 0 0\nv x\nvn 1\nv 1 0 0\n", "Skipped from m.obj: 2 unreadable records, the first at line 2"},
+        {"two malformed faces", "v 0 0 0\nf 1 1\nf 1 1 1\nf 1 a 1\n", "Skipped from m.obj: 2 malformed faces, the first at line 2"},
+        {"two faces naming missing positions", "v 0 0 0\nf 1 1 2\nf 1 1 1\nf 3 1 1\n",
+         "Skipped from m.obj: 2 faces naming a missing or unreadable record, the first at line 2"},
+        // The faces that name the bad record are well formed: they are not counted as
+        // malformed, and the record's line comes first although the faces stand before it.
+        {"all three kinds", "v 0 0 0\nf 1 1 2\nf 1\nv 1 x 1\nf 1 2 1\nvt 1\nf 1/2 1/2 1/2\n",
+         "Skipped from m.obj: 2 unreadable records, the first at line 4; 1 malformed face at line 3; "
+         "2 faces naming a missing or unreadable record, the first at line 2"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        import(c.text, &lines);
+        EXPECT_EQ(lines, (std::vector<std::string>{"Loading object     m.obj", "Optimizing indices m.obj", c.note})) << c.what;
     }
 }
 
@@ -322,22 +344,22 @@ TEST(ImportObj, AnUnreadableRecordKeepsItsPlaceAndOnlyFacesNamingItAreSkipped) {
          "f 1 2 4\nf 1 3 4\nf 5 4 2\n",
          {corner(o, noNormal, noUv), corner(x, noNormal, noUv), corner(y, noNormal, noUv),
           corner(far, noNormal, noUv), corner(y, noNormal, noUv), corner(x, noNormal, noUv)},
-         "Skipped 2 malformed lines of m.obj, the first at line 3"},
+         "Skipped from m.obj: 1 unreadable record at line 3; 1 face naming a missing or unreadable record at line 7"},
         {"texture coordinate 2 unreadable: 3 is still (1, 1)",
          "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.5 0.5\nvt 0.25\nvt 1 1\n"
          "f 1/1 2/3 3/1\nf 1/2 2/2 3/2\nf 3/3 2/1 1/3\n",
          {corner(o, noNormal, half), corner(x, noNormal, one), corner(y, noNormal, half),
           corner(y, noNormal, one), corner(x, noNormal, half), corner(o, noNormal, one)},
-         "Skipped 2 malformed lines of m.obj, the first at line 5"},
+         "Skipped from m.obj: 1 unreadable record at line 5; 1 face naming a missing or unreadable record at line 8"},
         {"normal 2 unreadable: 3 is still (1, 0, 0)",
          "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nvn 0 1\nvn 1 0 0\n"
          "f 1//3 2//3 3//1\nf 1//1 2//1 3//2\n",
          {corner(o, right, noUv), corner(x, right, noUv), corner(y, up, noUv)},
-         "Skipped 2 malformed lines of m.obj, the first at line 5"},
+         "Skipped from m.obj: 1 unreadable record at line 5; 1 face naming a missing or unreadable record at line 8"},
         {"an absent part names record 1, so an unreadable first normal skips the face",
          "v 0 0 0\nvn x\nf 1 1 1\nf 1//2 1//2 1//2\n",
          {corner(o, noNormal, noUv), corner(o, noNormal, noUv), corner(o, noNormal, noUv)},
-         "Skipped 2 malformed lines of m.obj, the first at line 2"},
+         "Skipped from m.obj: 1 unreadable record at line 2; 1 face naming a missing or unreadable record at line 3"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines;
@@ -449,7 +471,110 @@ TEST(ImportObj, CommentsAreNoRecordsAndTheNoteCountsAllSkips) {
     EXPECT_EQ(vertex(mesh, 0), (std::vector<float>{0, 0, 0, 1, 0, 0, -1, 0, 0})) << "the comments gave no position";
     EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 0, 1}));
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[2], "Skipped 2 malformed lines of m.obj, the first at line 4");
+    EXPECT_EQ(lines[2], "Skipped from m.obj: 1 unreadable record at line 6; 1 face naming a missing or unreadable record at line 4");
+}
+
+TEST(ImportObj, OnlyLinesWhoseFirstFieldIsARecordKeyAreRecords) {
+    // Three positions, a texture coordinate and a normal, the line under test, four more
+    // positions and one more of each other kind, then a face of the latter ones: positions
+    // 5, 6 and 7 are (6, 5, 5), (5, 6, 5) and (7, 7, 7) whatever the line holds.
+    const std::string before = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.25 0\nvn 0 0 1\n";
+    const std::string after = "v 5 5 5\nv 6 5 5\nv 5 6 5\nv 7 7 7\nvt 0.75 1\nvn 1 0 0\nf 5/2/2 6/2/2 7/1/1\n";
+    const std::vector<std::vector<float>> want = {
+        {6, 5, 5, 1, 1, 0, 0, 0.75f, 1}, {5, 6, 5, 1, 1, 0, 0, 0.75f, 1}, {7, 7, 7, 1, 0, 0, 1, 0.25f, 0}};
+    const char* lines[] = {
+        "g nav bar", "usemtl rev 2", "o mesh_vt a", "s 1", "mtllib wood vn.mtl", "l 1 2", "p 1",
+        "g f 1 2 3", "vp 0.5 0.5", "xx 1 2 3 v ", "# v 1 2 3", "#v 1 2 3", "v#1 2 3", "", "   \t", "V 1 2 3",
+    };
+    for (const char* line : lines) {
+        std::vector<std::string> printed;
+        MeshData mesh = import(before + line + "\n" + after, &printed);
+        EXPECT_EQ(printed.size(), 2u) << "\"" << line << "\": nothing skipped";
+        EXPECT_EQ(corners(mesh), want) << "\"" << line << "\"";
+    }
+}
+
+// The area of the mesh's triangles, each taken from its three corners' positions.
+static float area(const MeshData& mesh) {
+    float sum = 0;
+    for (size_t i = 0; i + 3 <= mesh.indices.size(); i += 3) {
+        std::vector<float> a = vertex(mesh, mesh.indices[i]), b = vertex(mesh, mesh.indices[i + 1]),
+                           c = vertex(mesh, mesh.indices[i + 2]);
+        glm::vec3 ab(b[0] - a[0], b[1] - a[1], b[2] - a[2]), ac(c[0] - a[0], c[1] - a[1], c[2] - a[2]);
+        sum += glm::length(glm::cross(ab, ac)) / 2;
+    }
+    return sum;
+}
+
+TEST(ImportObj, APolygonIsAFanOfTrianglesInItsCornerOrder) {
+    const glm::vec3 none(0, 0, -1);
+    const glm::vec2 noUv(0, 0);
+    auto at = [&](float x, float y) { return corner({x, y, 0}, none, noUv); };
+    // The pentagon (0, 0) (2, 0) (3, 2) (1, 3) (-1, 2) has the area 8 (by the shoelace sum
+    // 0 + 4 + 7 + 5 + 0 = 16); its fan is the triangles of area 2, 3.5 and 2.5.
+    const std::string five = "v 0 0 0\nv 2 0 0\nv 3 2 0\nv 1 3 0\nv -1 2 0\n";
+    struct Case { const char* what; std::string text; std::vector<std::vector<float>> corners; float area; };
+    const Case cases[] = {
+        {"a square: (1, 2, 3) and (1, 3, 4)", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n",
+         {at(0, 0), at(1, 0), at(1, 1), at(0, 0), at(1, 1), at(0, 1)}, 1},
+        {"a convex pentagon", five + "f 1 2 3 4 5\n",
+         {at(0, 0), at(2, 0), at(3, 2), at(0, 0), at(3, 2), at(1, 3), at(0, 0), at(1, 3), at(-1, 2)}, 8},
+        {"the same pentagon from another first corner", five + "f 3 4 5 1 2\n",
+         {at(3, 2), at(1, 3), at(-1, 2), at(3, 2), at(-1, 2), at(0, 0), at(3, 2), at(0, 0), at(2, 0)}, 8},
+        {"a square and a triangle in one file", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\nf 4 3 2\n",
+         {at(0, 0), at(1, 0), at(1, 1), at(0, 0), at(1, 1), at(0, 1), at(0, 1), at(1, 1), at(1, 0)}, 1.5f},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        MeshData mesh = import(c.text, &lines);
+        EXPECT_EQ(lines.size(), 2u) << c.what << ": nothing skipped";
+        EXPECT_EQ(corners(mesh), c.corners) << c.what;
+        EXPECT_FLOAT_EQ(area(mesh), c.area) << c.what;
+        std::vector<unsigned char> qrk = encodeQrk(mesh);
+        size_t at = 11 + 4 * mesh.values.size();
+        ASSERT_GE(qrk.size(), at + 4) << c.what;
+        EXPECT_EQ(std::vector<unsigned char>(qrk.begin() + (long)at, qrk.begin() + (long)at + 4),
+                  (std::vector<unsigned char>{0, 0, 0, (unsigned char)(c.corners.size() / 3)}))
+            << c.what << ": the triangle count";
+    }
+    // A square face with texture coordinates and a normal is the square of two faces.
+    MeshData quad = import("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n"
+                           "f 1/1/1 2/2/1 3/3/1 4/4/1\n");
+    MeshData square = import(squareObj);
+    EXPECT_EQ(quad.values, square.values);
+    EXPECT_EQ(quad.indices, square.indices);
+}
+
+TEST(ImportObj, RelativeIndicesGiveTheTrianglesOfTheirAbsoluteTwin) {
+    const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    const std::string all = tri + "vt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n";
+    const std::string more = "v 2 2 2\nv 3 2 2\nv 2 3 2\nvn 1 0 0\n";
+    struct Case { const char* what; std::string relative, absolute; };
+    const Case cases[] = {
+        {"positions", tri + "f -3 -2 -1\n", tri + "f 1 2 3\n"},
+        {"every kind", all + "f -3/-3/-1 -2/-2/-1 -1/-1/-1\n", all + "f 1/1/1 2/2/1 3/3/1\n"},
+        {"counted from each face's own line", all + "f -1/-1/-1 -2/-2/-1 -3/-3/-1\n" + more + "f -3//-1 -2//-1 -1//-2\n",
+         all + "f 3/3/1 2/2/1 1/1/1\n" + more + "f 4//2 5//2 6//1\n"},
+        {"mixed with absolute ones in one face", tri + "f 1 -2 -1\n", tri + "f 1 2 3\n"},
+        {"a polygon", tri + "v 1 1 0\nf -4 -3 -1 -2\n", tri + "v 1 1 0\nf 1 2 4 3\n"},
+        {"an unreadable record keeps its place in the count", "v 0 0 0\nv x\n" + tri + "f -5 -2 -1\nf -4 -3 -2\n",
+         "v 0 0 0\nv x\n" + tri + "f 1 4 5\nf 2 3 4\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines, twinLines;
+        MeshData relative = import(c.relative, &lines), absolute = import(c.absolute, &twinLines);
+        EXPECT_EQ(lines, twinLines) << c.what;
+        EXPECT_FALSE(relative.indices.empty()) << c.what;
+        EXPECT_EQ(relative.values, absolute.values) << c.what;
+        EXPECT_EQ(relative.indices, absolute.indices) << c.what;
+    }
+    // The second face of "counted from each face's own line", worked out by hand.
+    MeshData mesh = import(all + "f -1/-1/-1 -2/-2/-1 -3/-3/-1\n" + more + "f -3//-1 -2//-1 -1//-2\n");
+    std::vector<std::vector<float>> got = corners(mesh);
+    ASSERT_EQ(got.size(), 6u);
+    EXPECT_EQ(std::vector<std::vector<float>>(got.begin() + 3, got.end()),
+              (std::vector<std::vector<float>>{{2, 2, 2, 1, 1, 0, 0, 0, 0}, {3, 2, 2, 1, 1, 0, 0, 0, 0},
+                                               {2, 3, 2, 1, 0, 0, 1, 0, 0}}));
 }
 
 TEST(DedupVertices, MatchesTheFirstEqualVertexOfALinearSearch) {

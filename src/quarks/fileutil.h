@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <vector>
 
-// The most readFileBytes returns unless told otherwise: 1 GiB, far beyond any mesh or
-// picture the framework loads whole (a picture at the image size limit is 128 MiB even
-// stored raw at 16 bits a channel), yet a bound on endless sources such as /dev/zero.
+// The most readFileBytes returns unless told otherwise: 1 GiB, far beyond any mesh the
+// framework loads whole, yet a bound on endless sources such as /dev/zero. Image files have
+// a bound of their own that fits the largest picture (maxImageFileBytes).
 constexpr size_t maxFileBytes = (size_t)1 << 30;
 
 // Every byte of the file at path, in file order, read to its end whatever the file is

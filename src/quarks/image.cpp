@@ -2,46 +2,24 @@
 // painting the texture. Decoding and cropping touch no OpenGL; only the constructors and
 // crop paint.
 #include "image.h"
-#include "fileutil.h"
 #include "painters.h"
 #include "resources.h"
-#include <stb_image.h>
+#include <stb_image.h> // the process-wide flip setting
 #include <algorithm>
-#include <climits>
-#include <cstring>
 #include <iostream>
 
 bool decodeImage(const unsigned char* bytes, size_t size, int requested, int& width, int& height,
                  int& channels, std::vector<glm::vec4>& pixels, std::string& problem) {
-    width = height = channels = 0;
     pixels.clear();
-    problem.clear();
-    if (size == 0 || size > (size_t)INT_MAX) return false;
-    // The JPEG tables and the size from the header first, so that a refused picture is never
-    // decoded; the decoded size again for a header the check could not read.
-    int w = 0, h = 0, c = 0;
-    size_t at = 0;
-    problem = jpegTablesProblem([&] { return at < size ? (int)bytes[at++] : -1; });
-    if (problem.empty() && stbi_info_from_memory(bytes, (int)size, &w, &h, &c)) problem = imageSizeProblem(w, h);
-    if (!problem.empty()) return false;
-    unsigned char* data = stbi_load_from_memory(bytes, (int)size, &w, &h, &c, 0); // converted below
-    if (data) problem = imageSizeProblem(w, h);
-    if (!data || !problem.empty() || w <= 0 || h <= 0) { // a picture of no pixels decodes to nothing
-        stbi_image_free(data);
-        return false;
-    }
-    const size_t count = (size_t)w * (size_t)h;
-    std::vector<unsigned char> converted = toChannels(data, count, c, requested);
-    stbi_image_free(data);
+    std::vector<unsigned char> converted = decodeImageBytes(bytes, size, requested, width, height, channels, problem);
+    if (converted.empty()) return false;
+    const size_t count = (size_t)width * (size_t)height;
     pixels.reserve(count);
     for (size_t p = 0; p < count; p++) {
         const unsigned char* px = &converted[p * (size_t)requested];
         double alpha = requested == 4 ? px[3] / 255.0 : 1.0;
         pixels.emplace_back((float)(px[0] / 255.0), (float)(px[1] / 255.0), (float)(px[2] / 255.0), (float)alpha);
     }
-    width = w;
-    height = h;
-    channels = c;
     return true;
 }
 
@@ -66,10 +44,10 @@ std::vector<glm::vec4> cropPixels(const std::vector<glm::vec4>& pixels, int widt
 
 Image::Image(const char* path, bool flip) {
     stbi_set_flip_vertically_on_load(flip ? 1 : 0); // process-wide, left as set
-    int requested = std::strstr(path, ".png") ? 4 : 3;
-    std::vector<unsigned char> bytes = readFileBytes(path, false);
+    int requested = channelsFor(path);
     std::string problem;
-    if (!decodeImage(bytes.data(), bytes.size(), requested, width, height, channels, pixels, problem)) {
+    std::vector<unsigned char> bytes = readImageFile(path, problem);
+    if (!problem.empty() || !decodeImage(bytes.data(), bytes.size(), requested, width, height, channels, pixels, problem)) {
         std::cout << "Failed to load image " << path << (problem.empty() ? "" : ": " + problem) << std::endl;
         return;
     }

@@ -17,8 +17,9 @@ public:
     // Decodes the file (RGBA when the path contains ".png", RGB with alpha 1 otherwise),
     // flipped vertically when flip is set. A file that cannot be read or decoded prints
     // "Failed to load image <path>" and gives an empty 0 x 0 image with texture 0; so does a
-    // file refused unread (more than maxImagePixels, or an overlong JPEG table; see
-    // resources.h), whose line adds ": " and why.
+    // file refused unread (more than maxImageFileBytes, more than maxImagePixels, an
+    // overlong JPEG table or a PSD of more than three channels; see imagedecode.h), whose
+    // line adds ": " and why.
     Image(const char* path, bool flip);
     // Keeps the four values as given and paints the texture.
     Image(std::vector<glm::vec4> pixels, int width, int height, int channels);
@@ -31,9 +32,8 @@ public:
 
 // Decodes image file bytes as the file constructor does: `requested` bytes per pixel (3 or
 // 4; 3 gives alpha 1), under the decoder's current vertical-flip setting. False, with
-// everything zero and empty, when the bytes do not decode (problem empty), or declare more
-// than maxImagePixels or hold a JPEG table the decoder would overrun (problem says which,
-// and nothing was decoded).
+// everything zero and empty, when the bytes do not decode (problem empty) or are refused
+// unread as decodeImageBytes refuses them (problem says why).
 bool decodeImage(const unsigned char* bytes, size_t size, int requested, int& width, int& height,
                  int& channels, std::vector<glm::vec4>& pixels, std::string& problem);
 

@@ -110,11 +110,11 @@ void dedupVertices(const std::vector<float>& corners, std::vector<float>& data, 
 
 namespace {
 struct ObjCorner {
-    int p, t, n; // position, texture-coordinate and normal index, from 1
+    int p, t, n; // position, texture-coordinate and normal index from 1; 0 names no record
 };
 struct ObjFace {
-    ObjCorner corner[3];
-    int line; // for the skipped-records note
+    std::vector<ObjCorner> corners; // three or more, in the file's order
+    int line;                        // for the skipped-lines note
 };
 
 // The records of one kind in file order. One that cannot be read keeps its place, so that
@@ -128,6 +128,14 @@ struct ObjLists {
     ObjRecords<3> positions, normal;
     ObjRecords<2> uv;
     std::vector<ObjFace> faces;
+};
+
+// Lines skipped, by kind: how many and the first.
+struct ObjSkips {
+    int count = 0, first = 0;
+    void add(int line) {
+        if (count++ == 0) first = line;
+    }
 };
 } // namespace
 
@@ -148,13 +156,6 @@ static std::vector<std::string> splitFields(const std::string& line) {
     }
 }
 
-// True when word, followed by a blank or a tab, stands anywhere in the line.
-static bool holdsKey(const std::string& line, const std::string& word) {
-    for (size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1))
-        if (at + word.size() < line.size() && isBlank(line[at + word.size()])) return true;
-    return false;
-}
-
 // Appends fields 1..N as the next record of its kind; false, with the place still taken,
 // when a field is missing or holds no number.
 template <size_t N> static bool addRecord(const std::vector<std::string>& fields, ObjRecords<N>& records) {
@@ -166,97 +167,129 @@ template <size_t N> static bool addRecord(const std::vector<std::string>& fields
     return ok;
 }
 
+// An index as the record number it names: a positive one as it stands, a negative one
+// counted back from the `count` records of its kind before the face (-1 the latest), 0
+// when that goes back before the first. False for the index 0 or no number.
+static bool resolveIndex(int index, size_t count, int& number) {
+    if (index == 0) return false;
+    long long counted = index > 0 ? index : (long long)count + index + 1;
+    number = counted >= 1 ? (int)counted : 0;
+    return true;
+}
+
 // A corner field "p", "p/t", "p/t/n" or with empty parts; an absent part reads like an
-// empty one (index 1). False for an index below 1.
-static bool readCorner(const std::string& field, ObjCorner& corner) {
+// empty one (index 1). False for a part that is no index.
+static bool readCorner(const std::string& field, const ObjLists& lists, ObjCorner& corner) {
     std::vector<std::string> parts = splitString(field, '/');
     parts.resize(3);
-    corner = {parseObjIndex(parts[0]), parseObjIndex(parts[1]), parseObjIndex(parts[2])};
-    return corner.p >= 1 && corner.t >= 1 && corner.n >= 1;
+    return resolveIndex(parseObjIndex(parts[0]), lists.positions.values.size(), corner.p) &&
+           resolveIndex(parseObjIndex(parts[1]), lists.uv.values.size(), corner.t) &&
+           resolveIndex(parseObjIndex(parts[2]), lists.normal.values.size(), corner.n);
 }
 
-// One line into the lists; false when it is a malformed record.
-static bool parseObjLine(const std::string& line, int number, ObjLists& lists) {
-    static const char* keys[] = {"vn", "vt", "v", "f"};
-    int kind = -1;
-    for (int k = 0; k < 4 && kind < 0; k++)
-        if (holdsKey(line, keys[k])) kind = k;
-    if (kind < 0) return true;
+enum ObjLine { READ, UNREADABLE_RECORD, MALFORMED_FACE };
+
+// One line into the lists. Only lines whose first field is v, vt, vn or f are records; any
+// other line (a comment, g, o, s, usemtl, mtllib, l, p, an unknown key) is none.
+static ObjLine parseObjLine(const std::string& line, int number, ObjLists& lists) {
     std::vector<std::string> fields = splitFields(line);
-    switch (kind) {
-    case 0: return addRecord(fields, lists.normal);
-    case 1: return addRecord(fields, lists.uv);
-    case 2: return addRecord(fields, lists.positions);
-    default: {
-        if (fields.size() < 4) return false;
-        ObjFace face;
-        face.line = number;
-        for (int c = 0; c < 3; c++)
-            if (!readCorner(fields[(size_t)c + 1], face.corner[c])) return false;
-        lists.faces.push_back(face);
-        return true;
-    }
-    }
+    if (fields.empty()) return READ;
+    const std::string& key = fields[0];
+    bool read = true;
+    if (key == "v") read = addRecord(fields, lists.positions);
+    else if (key == "vt") read = addRecord(fields, lists.uv);
+    else if (key == "vn") read = addRecord(fields, lists.normal);
+    if (key != "f") return read ? READ : UNREADABLE_RECORD;
+    if (fields.size() < 4) return MALFORMED_FACE;
+    ObjFace face;
+    face.line = number;
+    face.corners.resize(fields.size() - 1);
+    for (size_t c = 0; c < face.corners.size(); c++)
+        if (!readCorner(fields[c + 1], lists, face.corners[c])) return MALFORMED_FACE;
+    lists.faces.push_back(std::move(face));
+    return READ;
 }
 
-// What index (from 1) names among the records: the fallback past their end; false for a
-// record that could not be read.
+// What number (from 1) names among the records: the fallback past their end; false for
+// none (0) or a record that could not be read.
 template <size_t N>
-static bool lookUp(const ObjRecords<N>& records, int index, const std::array<float, N>& fallback,
+static bool lookUp(const ObjRecords<N>& records, int number, const std::array<float, N>& fallback,
                    std::array<float, N>& out) {
-    if ((size_t)index > records.values.size()) {
+    if (number < 1) return false;
+    if ((size_t)number > records.values.size()) {
         out = fallback;
         return true;
     }
-    out = records.values[(size_t)index - 1];
-    return records.readable[(size_t)index - 1];
+    out = records.values[(size_t)number - 1];
+    return records.readable[(size_t)number - 1];
+}
+
+// The corner's 9 floats; false when it names a missing position or a record of any kind
+// that is missing (counted back too far) or could not be read.
+static bool cornerVertex(const ObjLists& lists, const ObjCorner& corner, float* vertex) {
+    static const std::array<float, 3> noNormal = {0, 0, -1};
+    static const std::array<float, 2> noUv = {0, 0};
+    std::array<float, 3> p{}, n{};
+    std::array<float, 2> t{};
+    if ((size_t)corner.p > lists.positions.values.size() || !lookUp(lists.positions, corner.p, {}, p) ||
+        !lookUp(lists.normal, corner.n, noNormal, n) || !lookUp(lists.uv, corner.t, noUv, t))
+        return false;
+    const float values[9] = {p[0], p[1], p[2], 1.0f, n[0], n[1], n[2], t[0], t[1]};
+    std::memcpy(vertex, values, sizeof values);
+    return true;
+}
+
+// "1 unreadable record at line 3" or "2 faces ..., the first at line 7"; "" for none.
+static std::string skipNote(const ObjSkips& skips, const char* one, const char* many) {
+    if (skips.count == 0) return "";
+    if (skips.count == 1) return std::string("1 ") + one + " at line " + std::to_string(skips.first);
+    return std::to_string(skips.count) + " " + many + ", the first at line " + std::to_string(skips.first);
 }
 
 MeshData importObj(std::istream& text, const std::string& path) {
     std::cout << "Loading object     " << path << std::endl;
     ObjLists lists;
-    int skipped = 0, firstSkipped = 0, number = 0;
-    auto skip = [&](int line) {
-        if (skipped++ == 0 || line < firstSkipped) firstSkipped = line;
-    };
+    ObjSkips badRecords, badFaces, unnamedFaces;
+    int number = 0;
     std::string line;
     while (std::getline(text, line)) {
         number++;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        size_t first = 0;
-        while (first < line.size() && isBlank(line[first])) first++;
-        if (first < line.size() && line[first] == '#') continue;
-        if (!parseObjLine(line, number, lists)) skip(number);
+        ObjLine read = parseObjLine(line, number, lists);
+        if (read == UNREADABLE_RECORD) badRecords.add(number);
+        if (read == MALFORMED_FACE) badFaces.add(number);
     }
 
     std::cout << "Optimizing indices " << path << std::endl;
+    // A polygon of n corners is the fan of n - 2 triangles (1, k, k + 1), in the file's
+    // corner order: exact for the convex polygons exporters write.
     std::vector<float> corners;
     corners.reserve(lists.faces.size() * 27);
-    const std::array<float, 3> noNormal = {0, 0, -1};
-    const std::array<float, 2> noUv = {0, 0};
+    std::vector<float> vertices;
     for (const ObjFace& face : lists.faces) {
-        float values[27];
+        vertices.resize(9 * face.corners.size());
         bool usable = true;
-        for (int c = 0; c < 3 && usable; c++) {
-            const ObjCorner& corner = face.corner[c];
-            std::array<float, 3> p{}, n{};
-            std::array<float, 2> t{};
-            usable = (size_t)corner.p <= lists.positions.values.size() && lookUp(lists.positions, corner.p, {}, p) &&
-                     lookUp(lists.normal, corner.n, noNormal, n) && lookUp(lists.uv, corner.t, noUv, t);
-            const float vertex[9] = {p[0], p[1], p[2], 1.0f, n[0], n[1], n[2], t[0], t[1]};
-            std::memcpy(values + 9 * c, vertex, sizeof vertex);
+        for (size_t c = 0; c < face.corners.size() && usable; c++)
+            usable = cornerVertex(lists, face.corners[c], &vertices[9 * c]);
+        if (!usable) {
+            unnamedFaces.add(face.line);
+            continue;
         }
-        if (usable) corners.insert(corners.end(), values, values + 27);
-        else skip(face.line);
+        for (size_t k = 1; k + 1 < face.corners.size(); k++)
+            for (size_t c : {(size_t)0, k, k + 1}) corners.insert(corners.end(), &vertices[9 * c], &vertices[9 * c] + 9);
     }
 
     MeshData mesh;
     mesh.counts = {4, 3, 2};
     mesh.locations = {0, 2, 1};
     dedupVertices(corners, mesh.values, mesh.indices);
-    if (skipped > 0)
-        std::cout << "Skipped " << skipped << " malformed line" << (skipped == 1 ? "" : "s") << " of " << path
-                  << ", the first at line " << firstSkipped << std::endl;
+    std::string note;
+    for (const std::string& part : {skipNote(badRecords, "unreadable record", "unreadable records"),
+                                    skipNote(badFaces, "malformed face", "malformed faces"),
+                                    skipNote(unnamedFaces, "face naming a missing or unreadable record",
+                                             "faces naming a missing or unreadable record")})
+        if (!part.empty()) note += (note.empty() ? "" : "; ") + part;
+    if (!note.empty()) std::cout << "Skipped from " << path << ": " << note << std::endl;
     return mesh;
 }
 

@@ -1,0 +1,68 @@
+// Image decoding for every image load: the file's bytes to pixels of 8 bits a channel,
+// under the guards that keep the decoder inside its buffers and the pixels within bounds.
+#pragma once
+#include <glm/glm.hpp>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The largest picture any image load decodes: 16,777,216 pixels (4096 x 4096). Its size is
+// read from the file's header before the decoder allocates for it, so a small file that
+// declares a huge picture costs nothing; a bigger one is refused like an undecodable one.
+// At the bound a decode takes 64 MiB and an Image 256 MiB of float pixels.
+constexpr long long maxImagePixels = 4096LL * 4096;
+// Why a width x height picture is refused, as "<w> x <h> pixels, more than the 16777216 an
+// image may have"; "" when it is within the bound.
+std::string imageSizeProblem(int width, int height);
+
+// Why a JPEG is refused: one of its Huffman tables lists more than 256 codes, which the stb
+// decoder (2.27) writes past its arrays ("a JPEG Huffman table lists more than 256 codes");
+// "" for any other data. `next` gives the data's bytes in order and -1 at the end. Every
+// image load refuses such a file before decoding it.
+std::string jpegTablesProblem(const std::function<int()>& next);
+
+// count pixels of `from` bytes each (1 grey, 2 grey and alpha, 3 RGB, 4 RGBA) as `to` (3 or
+// 4) bytes each, as stb converts them: grey spreads to red, green and blue, and a missing
+// alpha is 255. The loads decode in the file's own channels and convert here, because stb's
+// own conversion (2.27) reads past the buffer of a 16-bit PNM picture.
+std::vector<unsigned char> toChannels(const unsigned char* data, size_t count, int from, int to);
+
+// Bytes per pixel an image load asks for: 4 (RGBA) when ".png" stands anywhere in the path,
+// else 3 (RGB). Only the path counts, never the file.
+int channelsFor(const char* path);
+
+// The most bytes an image file may hold: room for the largest picture stored raw at 16 bits
+// in each of four channels, with a byte of framing a pixel (a PNG row's filter byte, when
+// every row is one pixel) and 16 MiB for headers and other chunks. 160 MiB; an endless
+// source such as /dev/zero is read that far and no further.
+constexpr size_t maxImageFileBytes = 9 * (size_t)maxImagePixels + ((size_t)16 << 20);
+
+// Every byte of the file at path, read to its end (a pipe or /proc file too). Empty for a
+// file that cannot be opened, with problem empty; empty for a file of more than
+// maxImageFileBytes, with problem "more than the 167772160 bytes an image file may have".
+std::vector<unsigned char> readImageFile(const char* path, std::string& problem);
+
+// Why image file bytes are refused before the decoder reads a byte of them, its header
+// reader included: a JPEG table it would overrun, a PSD picture of more than three
+// channels, whose matte it removes with undefined conversions, or a PNM header number
+// beyond an int, which overflows its count. "" for any other bytes.
+std::string imageBytesProblem(const unsigned char* bytes, size_t size);
+
+// Decodes image file bytes under the decoder's current vertical-flip setting into width x
+// height pixels of `channels` bytes (3 or 4, converted as toChannels does); fileChannels
+// is the file's own count. Empty, with everything zero, when the bytes do not decode
+// (problem empty) or are refused unread (problem says why): by imageBytesProblem, or for
+// more than maxImagePixels. A 16-bit PNM picture keeps the high byte of each of its
+// big-endian samples.
+std::vector<unsigned char> decodeImageBytes(const unsigned char* bytes, size_t size, int channels, int& width,
+                                            int& height, int& fileChannels, std::string& problem);
+
+// The file at path read with readImageFile and decoded with decodeImageBytes; problem says
+// why a file was refused, and is empty for one that cannot be read or decoded.
+std::vector<unsigned char> loadBounded(const char* path, int channels, int& width, int& height,
+                                       std::string& problem);
+
+// The file's pixels as RGBA floats 0 to 1, row 0 first (alpha 1 when the path asks for RGB);
+// empty for a file refused or undecodable. Prints nothing.
+std::vector<glm::vec4> loadImagePixels(const char* path);
