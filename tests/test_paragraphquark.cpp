@@ -105,7 +105,7 @@ TEST_F(ParagraphTest, CutLinesFillTheBoxAndKeepEveryCharacter) {
 // and a line with a blank is still cut after its last blank.
 TEST_F(ParagraphTest, LongWordsFillTheirLines) {
     // At size 24: "ab" 27 pixels, "cd" 25.5, "ef" 20, "gh" 27, "ij" 11, and one letter more
-    // passes 30; "ij xy" measures 29.
+    // passes 30; "ij xy" passes it too.
     ASSERT_LT(widthAt("ab", 24), 30);
     ASSERT_GT(widthAt("abc", 24), 30);
     // At size 32 a W is 30 pixels wide: six fit 200 pixels, seven do not.
@@ -119,21 +119,25 @@ TEST_F(ParagraphTest, LongWordsFillTheirLines) {
     const std::string six = "WWWWWW";
     const Case cases[] = {
         {"abcdefghij", 30, 24, 0, {"ab", "cd", "ef", "gh", "ij"}},
-        {"abcdefghij xy", 30, 24, 0, {"ab", "cd", "ef", "gh", "ij xy"}},
+        {"abcdefghij xy", 30, 24, 0, {"ab", "cd", "ef", "gh", "ij ", "xy"}}, // the last line is cut too
         {"ab cdefgh", 30, 24, 0, {"ab ", "cd", "ef", "gh"}},
         {"a \nabcdefghij", 30, 24, 0, {"a \n", "ab", "cd", "ef", "gh", "ij"}},
         {"abcdefghij", 30, 24, 15, {"a", "bc", "de", "fg", "hij"}}, // the indent narrows the first line only
         {"abcdef", 30, 24, 30, {"", "ab", "cd", "ef"}},             // an indent of the whole box: an empty first line
         {"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW end", 200, 32, 0, {six, six, six, six, six + " ", "end"}},
         {"xWWWWWWW", 200, 32, 0, {"xWWWWWW", "W"}}, // an x is 16 pixels
+        // a word too long for the box that comes after a blank is cut as well
+        {"I WWWWWWW am", 200, 32, 0, {"I ", six, "W am"}},
+        {" WWWWWWW WWW", 200, 32, 0, {" ", six, "W WWW"}},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> lines = paragraph(c.text, c.width, c.fs, c.indent).lines;
         EXPECT_EQ(lines, c.lines) << c.text << " indent " << c.indent;
-        for (size_t i = 0; i < lines.size(); i++)
-            if (lines[i].find(' ') == std::string::npos) {
-                EXPECT_LE(widthAt(lines[i], c.fs) + (i == 0 ? c.indent : 0), c.width) << c.text << " line " << i;
-            }
+        // Every piece fits but for the blanks and the newline it ends with.
+        for (size_t i = 0; i < lines.size(); i++) {
+            const std::string ink = lines[i].substr(0, lines[i].find_last_not_of(" \n") + 1);
+            EXPECT_LE(widthAt(ink, c.fs) + (i == 0 ? c.indent : 0), c.width) << c.text << " line " << i;
+        }
     }
 }
 

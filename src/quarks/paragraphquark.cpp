@@ -96,18 +96,23 @@ void ParagraphQuark::layout() {
     float x = indent;
     std::string line;
     lines.clear();
+    // A font without size gives 0 / 0: not a number, so no cut.
+    auto widthOf = [&](const std::string& s) {
+        const glm::vec2 size = measureText(s, font.c_str(), 0, 0);
+        return fontSize / size.y * size.x;
+    };
+    // Cut after the line's last blank; a line without one was kept within the box below, so
+    // it goes whole. The word after the blank may itself be too long.
+    auto cutAtBlank = [&] {
+        const size_t blank = line.find_last_of(' ');
+        const size_t cut = blank == std::string::npos ? line.size() : blank + 1;
+        lines.push_back(line.substr(0, cut));
+        line.erase(0, cut);
+        x = 0;
+        cutLongWord(lines, line, x, width, fontSize, font);
+    };
     for (char c : text) {
-        const glm::vec2 size = measureText(line, font.c_str(), 0, 0);
-        // A font without size gives 0 / 0: not a number, so no cut.
-        if (fontSize / size.y * size.x + x >= width) {
-            // Cut after the line's last blank; a line without one was kept within the box
-            // below, so it goes whole.
-            const size_t blank = line.find_last_of(' ');
-            const size_t cut = blank == std::string::npos ? line.size() : blank + 1;
-            lines.push_back(line.substr(0, cut));
-            line.erase(0, cut);
-            x = 0;
-        }
+        if (widthOf(line) + x >= width) cutAtBlank();
         line += c;
         if (c == '\n') {
             lines.push_back(line);
@@ -118,6 +123,9 @@ void ParagraphQuark::layout() {
             cutLongWord(lines, line, x, width, fontSize, font);
         }
     }
+    // The last line meets no further letter to cut it: cut it here when its ink, the blanks
+    // it ends with aside, passes the box.
+    if (widthOf(line.substr(0, line.find_last_not_of(' ') + 1)) + x > width) cutAtBlank();
     lines.push_back(line);
     const double height = (double)lines.size() * (1.5 * fontSize + spacing) + fontSize / 2.0;
     scale = glm::vec3(width, (float)height, 0.0f);
