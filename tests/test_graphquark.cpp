@@ -190,6 +190,9 @@ TEST_F(GraphTest, AnySliceCountDrawsWithoutGlErrors) {
             lines = out.lines();
         }
         EXPECT_EQ(lines, c.lines) << c.count << " slices";
+        // Nothing past the program's 64 reaches the uniforms of this or any later draw.
+        EXPECT_EQ(currentFloatUniforms.count("values[64]") + currentVec3Uniforms.count("colors[64]"), 0u)
+            << c.count << " slices";
         // The slices past the program's 64 are not drawn; all those are green anyway.
         EXPECT_EQ(pixelAt(460, 330), c.count ? glm::ivec3(0, 255, 0) : glm::ivec3(0)) << c.count << " slices";
     }

@@ -202,8 +202,7 @@ TEST_F(PageTest, ContentSizeFollowsEachChildAsItIsDrawn) {
     text.position.y = 30 + text.scale.y;
     out.clear();
     wheel(100);
-    EXPECT_EQ(out.lines(), (std::vector<std::string>{"dot: vec2(105.000000, 25.000000)",
-                                                     "text: vec2(190.000000, 258.000000)"}));
+    EXPECT_EQ(out.lines(), std::vector<std::string>{}) << "followed quietly: it may change every frame";
     EXPECT_EQ(page.contentH, 258.0f);
     EXPECT_EQ(page.scrollY, 58.0f); // as far as the text reaches, and no further
 

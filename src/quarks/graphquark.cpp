@@ -2,6 +2,7 @@
 // one draw of the quark's mesh with the pie program.
 #include "graphquark.h"
 #include "vornak.h"
+#include <algorithm>
 #include <iostream>
 
 GraphQuark::GraphQuark(int hidden) : Quark(glm::vec3(0.0f), 0.0f, glm::vec3(1.0f), glm::vec3(0.0f)), hidden(hidden) {
@@ -31,10 +32,10 @@ void GraphQuark::draw() {
                   << " are drawn" << std::endl;
     }
     const float sum = sumValues();
-    // The program reads only the first "slices" entries.
+    // The program reads only the first "slices" entries, and holds no more than maxPieSlices.
     currentFloatUniforms["slices"] = (float)values.size();
     float cumulative = 0.0f;
-    for (size_t i = 0; i < values.size(); i++) {
+    for (size_t i = 0; i < std::min(values.size(), maxPieSlices); i++) {
         const std::string index = std::to_string(i) + "]";
         const float f = values[i] / sum + cumulative;
         currentFloatUniforms["values[" + index] = f;

@@ -74,11 +74,14 @@ void PageQuark::computeContentSize() {
     measuredContent = glm::vec2(contentW, contentH);
 }
 
-// A child that changed its size since the content was measured (a paragraph whose text
-// grew, say) measures it again, and the scroll keeps within the new limits.
+// A child that changed its size or place since the content was measured takes the content
+// size with it, quietly (this runs every frame), and the scroll keeps within the new limits.
 static void followChildSizes(PageQuark& page) {
-    if (childrenExtent(page) == page.measuredContent) return;
-    page.computeContentSize();
+    const glm::vec2 extent = childrenExtent(page);
+    if (extent == page.measuredContent) return;
+    page.measuredContent = extent;
+    page.contentW = extent.x;
+    page.contentH = extent.y;
     clampScroll(page);
 }
 
