@@ -1,6 +1,7 @@
 // The colour-texture painters: texel placement, read-back of what they paint, padding,
 // splat dots, zero sizes, the state they leave, and painting while faces are culled.
 #include "harness.h"
+#include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 
 static void drainGLErrors() {
@@ -75,6 +76,30 @@ TEST_F(FrameworkTest, Pixels255BecomeTheSameBytes) {
     std::vector<glm::ivec3> pixels = {{255, 128, 0}, {1, 127, 254}, {0, 0, 0}, {64, 200, 33}, {9, 9, 9}, {255, 255, 255}};
     GLuint texture = textureFromPixels255(pixels, 3, 2, GL_NEAREST);
     EXPECT_EQ(readTexturePixels255(texture), pixels);
+}
+
+// A painter's framebuffer is gone when it returns; the texture it painted stays whole.
+TEST_F(FrameworkTest, PaintersFreeTheirFramebuffersAndKeepTheirTextures) {
+    const std::vector<glm::vec4> red(4, glm::vec4(1, 0.1f, 0, 1)); // green 0.1: splat dots 4 texels wide
+    GLuint base = textureFromColors(red, 2, 2, GL_NEAREST);
+    splatTextureFromColors(red, 2, 2, 6, 8); // makes its kernel texture first
+    const int framebuffers = framebufferCount();
+    struct Case { const char* painter; std::function<GLuint()> paint; };
+    const Case cases[] = {
+        {"solidColorTexture", [] { return solidColorTexture(glm::vec4(1, 0, 0, 1), 2, 2); }},
+        {"textureFromColors", [&] { return textureFromColors(red, 2, 2, GL_NEAREST); }},
+        {"textureFromPixels255", [] { return textureFromPixels255(std::vector<glm::ivec3>(4, {255, 0, 0}), 2, 2, GL_NEAREST); }},
+        {"padTexture", [&] { return padTexture(base, 1, 1); }},
+        {"splatTextureFromColors", [&] { return splatTextureFromColors(red, 2, 2, 6, 8); }},
+    };
+    for (const Case& c : cases) {
+        GLuint texture = 0;
+        for (int i = 0; i < 20; i++) texture = c.paint();
+        EXPECT_EQ(framebufferCount(), framebuffers) << c.painter;
+        ASSERT_TRUE(glIsTexture(texture)) << c.painter;
+        EXPECT_NE(readTexturePixels255(texture), std::vector<glm::ivec3>(readTexturePixels255(texture).size(), glm::ivec3(0)))
+            << c.painter << " painted nothing";
+    }
 }
 
 TEST_F(FrameworkTest, ZeroSizedListsMakeNothing) {

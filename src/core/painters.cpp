@@ -24,10 +24,10 @@ static void ensureProgram() {
 }
 
 // Framebuffer and colour texture of the target; the texture stays bound to GL_TEXTURE_2D on
-// the active unit.
-static GLuint beginTarget(int width, int height, GLint filter) {
+// the active unit. `endPainting` deletes the framebuffer: the texture outlives it.
+static GLuint beginTarget(int width, int height, GLint filter, GLuint* framebuffer) {
     GLuint texture = 0;
-    createColorTarget(width, height, filter, GL_RGBA, &texture);
+    *framebuffer = createColorTarget(width, height, filter, GL_RGBA, &texture);
     return texture;
 }
 
@@ -57,10 +57,11 @@ static bool beginPainting(int width, int height) {
     return culling;
 }
 
-static void endPainting(bool culling) {
+static void endPainting(bool culling, GLuint framebuffer) {
     if (culling) glEnable(GL_CULL_FACE);
     glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
 }
 
 static void drawQuad() { glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); }
@@ -84,7 +85,8 @@ static void ensureSplatKernel() {
 
 GLuint solidColorTexture(glm::vec4 color, int width, int height) {
     ensureProgram();
-    GLuint texture = beginTarget(width, height, GL_NEAREST);
+    GLuint framebuffer = 0;
+    GLuint texture = beginTarget(width, height, GL_NEAREST, &framebuffer);
     bool culling = beginPainting(width, height);
     setUniformVec4(colorsTextureProgram, "scale", glm::vec4(2.0f * width, 2.0f * height, 0, 0));
     setUniformMat4(colorsTextureProgram, "ortho", glm::ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f));
@@ -92,7 +94,7 @@ GLuint solidColorTexture(glm::vec4 color, int width, int height) {
     setUniformVec4(colorsTextureProgram, "offset", glm::vec4(0));
     setUniformVec4(colorsTextureProgram, "inCol", color);
     drawQuad();
-    endPainting(culling);
+    endPainting(culling, framebuffer);
     return texture;
 }
 
@@ -101,7 +103,8 @@ GLuint textureFromColors(std::vector<glm::vec4> colors, int width, int height, G
     size_t needed = (size_t)width * (size_t)height;
     if (colors.size() < needed) colors.resize(needed, glm::vec4(0)); // short lists paint transparent
     ensureProgram();
-    GLuint texture = beginTarget(width, height, filter);
+    GLuint framebuffer = 0;
+    GLuint texture = beginTarget(width, height, filter, &framebuffer);
     bool culling = beginPainting(width, height);
     setUniformVec4(colorsTextureProgram, "scale", glm::vec4(0.5f, 0.5f, 0, 0));
     setUniformMat4(colorsTextureProgram, "ortho",
@@ -115,7 +118,7 @@ GLuint textureFromColors(std::vector<glm::vec4> colors, int width, int height, G
             drawQuad();
         }
     }
-    endPainting(culling);
+    endPainting(culling, framebuffer);
     return texture;
 }
 
@@ -140,7 +143,8 @@ GLuint padTexture(GLuint texture, unsigned padX, unsigned padY) {
     float fullW = 2.0f * (float)padX + W, fullH = 2.0f * (float)padY + H;
     int targetW = (int)fullW, targetH = (int)fullH;
     glActiveTexture(GL_TEXTURE0);
-    GLuint padded = beginTarget(targetW, targetH, GL_LINEAR);
+    GLuint framebuffer = 0;
+    GLuint padded = beginTarget(targetW, targetH, GL_LINEAR, &framebuffer);
     glBindTexture(GL_TEXTURE_2D, 0);
     bool culling = beginPainting(targetW, targetH);
     setUniformMat4(colorsTextureProgram, "ortho", glm::ortho(0.0f, fullW, 0.0f, fullH, -1.0f, 1.0f));
@@ -156,7 +160,7 @@ GLuint padTexture(GLuint texture, unsigned padX, unsigned padY) {
             drawQuad();
         }
     }
-    endPainting(culling);
+    endPainting(culling, framebuffer);
     return padded;
 }
 
@@ -170,7 +174,8 @@ GLuint splatTextureFromColors(std::vector<glm::vec4> colors, int width, int heig
 
     int targetW = width + 2 * padX, targetH = height + 2 * padY;
     glActiveTexture(GL_TEXTURE0);
-    GLuint texture = beginTarget(targetW, targetH, GL_LINEAR);
+    GLuint framebuffer = 0;
+    GLuint texture = beginTarget(targetW, targetH, GL_LINEAR, &framebuffer);
     glBindTexture(GL_TEXTURE_2D, 0);
     bool culling = beginPainting(targetW, targetH);
     setUniformMat4(colorsTextureProgram, "ortho",
@@ -194,7 +199,7 @@ GLuint splatTextureFromColors(std::vector<glm::vec4> colors, int width, int heig
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);
-    endPainting(culling);
+    endPainting(culling, framebuffer);
     return texture;
 }
 
