@@ -237,7 +237,7 @@ TEST(DecodeImage, SixteenBitPnmSamplesAreBigEndianAndKeepTheirHighByte) {
     stbi_set_flip_vertically_on_load(0);
 }
 
-TEST(DecodeImage, APnmHeaderNumberBeyondAnIntIsRefusedUnread) {
+TEST(DecodeImage, APnmHeaderNumberBeyondAnIntOrACutShortPictureIsRefused) {
     const std::string why = "a PNM header number beyond 2147483647";
     struct Case { const char* what; std::string header; std::string problem; };
     const Case cases[] = {
@@ -247,6 +247,10 @@ TEST(DecodeImage, APnmHeaderNumberBeyondAnIntIsRefusedUnread) {
         {"the largest int: refused by the pixel bound instead", "P5 2147483647 1 255 ",
          "2147483647 x 1 pixels, more than the 16777216 an image may have"},
         {"digits in a comment are no number", "P5 # 99999999999\n1 1 255 ", ""},
+        // The three sample bytes 7, 7, 7 follow each header.
+        {"a grey picture whose samples are all there", "P5 3 1 255 ", ""},
+        {"a grey picture cut short", "P5 2 2 255 ", "a PNM picture cut short: 3 of its 4 sample bytes"},
+        {"a 16-bit colour picture cut short", "P6 1 1 65535 ", "a PNM picture cut short: 3 of its 6 sample bytes"},
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> file = pnm(c.header, {7, 7, 7});

@@ -126,19 +126,29 @@ static std::string pnmHeaderProblem(const unsigned char* bytes, size_t size) {
     char kind = next();
     if (kind != '5' && kind != '6') return "";
     char c = next();
-    for (int number = 0; number < 3; number++) {
+    long long values[3] = {0, 0, 0}; // width, height, maximum value
+    for (long long& value : values) {
         while (true) {
             while (!atEnd() && blank(c)) c = next();
             if (atEnd() || c != '#') break;
             while (!atEnd() && c != '\n' && c != '\r') c = next();
         }
-        long long value = 0;
         while (!atEnd() && c >= '0' && c <= '9') {
             value = value * 10 + (c - '0');
             if (value > INT_MAX) return "a PNM header number beyond " + std::to_string(INT_MAX);
             c = next();
         }
     }
+    // The samples follow the one blank after the maximum value. stb (2.27) does not check that
+    // they are all there and would hand back a cut-short picture's missing bytes unwritten.
+    // A picture over the pixel bound is left to that refusal.
+    const long long pixels = values[0] * values[1];
+    if (pixels > maxImagePixels) return "";
+    const long long samples = pixels * (kind == '6' ? 3 : 1) * (values[2] > 255 ? 2 : 1);
+    const long long present = (long long)(size - at);
+    if (present < samples)
+        return "a PNM picture cut short: " + std::to_string(present) + " of its " + std::to_string(samples) +
+               " sample bytes";
     return "";
 }
 
