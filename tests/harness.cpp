@@ -3,11 +3,9 @@
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3native.h>
 #include <X11/Xutil.h>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <thread>
 #include <unistd.h>
 
 CaptureStdout::CaptureStdout() : saved(std::cout.rdbuf(buffer.rdbuf())) {}
@@ -101,16 +99,6 @@ int xdotool(const std::string& args) {
     std::string cmd = "xdotool " + args;
     for (size_t at; (at = cmd.find("%W")) != std::string::npos;) cmd.replace(at, 2, id);
     return std::system(cmd.c_str());
-}
-
-bool pollUntil(const std::function<bool()>& pred, double seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        glfwPollEvents();
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return pred();
 }
 
 std::string writeTempFile(const std::string& name, const std::string& text) {

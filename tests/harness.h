@@ -62,8 +62,6 @@ void sendScroll(double dx, double dy);
 
 // Runs xdotool against our window (its X id substituted for %W); returns its exit code.
 int xdotool(const std::string& args);
-// Polls events for up to `seconds` until pred() holds; true if it did.
-bool pollUntil(const std::function<bool()>& pred, double seconds = 3.0);
 
 // Writes `text` to a fresh file under the system temp folder and returns its path.
 std::string writeTempFile(const std::string& name, const std::string& text);

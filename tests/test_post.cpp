@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 #include <unistd.h>
 
 
@@ -179,7 +180,10 @@ TEST_F(PostTest, FrameGoesToTheMultisampleTargetAndReachesTheWindowOneFrameLate)
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (shown != pair.shown && std::chrono::steady_clock::now() < end) {
             xdotool("windowraise %W");
-            if (!windowOnTop()) continue;
+            if (!windowOnTop()) { // the server has not taken the raise yet: ask again shortly
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
             frameOf(pair.first);
             frameOf(pair.second);
             shown = shownPixel(W / 2, H / 2);

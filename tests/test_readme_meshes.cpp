@@ -42,6 +42,7 @@ protected:
     fs::path folder = fs::temp_directory_path() / ("vornak_readme_" + std::to_string(getpid()));
     void SetUp() override {
         FrameworkTest::SetUp();
+        if (IsSkipped()) return;
         fs::create_directories(folder / "models");
         std::ofstream(folder / "models" / "cube.obj") << cubeObj;
         fs::create_directory_symlink(root / "res", folder / "res");

@@ -38,11 +38,11 @@ static const glm::vec4 white(1, 1, 1, 1);
 class TextTest : public ScreenTest {
 protected:
     void SetUp() override {
-        // The font first: painting its glyphs leaves the viewport on the last glyph.
-        startFramework();
-        if (isInitialized() && !fonts.count("arial")) loadFont("res/fonts/Arial.ttf", "arial", 48, 255);
         ScreenTest::SetUp();
         if (IsSkipped()) return;
+        // Painting the glyphs leaves the viewport on the last glyph: set it again.
+        if (!fonts.count("arial")) loadFont("res/fonts/Arial.ttf", "arial", 48, 255);
+        glViewport(0, 0, W, H);
         ASSERT_TRUE(fonts.count("arial") && fonts["arial"].count('V')) << "the font did not load";
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
