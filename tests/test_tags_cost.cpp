@@ -14,12 +14,12 @@
 static bool countingAllocations = false;
 static size_t allocatedBytes = 0;
 
-void* operator new(std::size_t size) {
+// All kept out of line: inlined, the compiler would see free() given memory from operator new.
+[[gnu::noinline]] void* operator new(std::size_t size) {
     if (countingAllocations) allocatedBytes += size;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-// Kept out of line: inlined, the compiler would see free() given memory from operator new.
 [[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
