@@ -72,18 +72,21 @@ void ParagraphQuark::setString(unsigned int index, const std::string& value) {
 // Layout, render, draw
 // ============================================================================
 
+// Width of `text` at fontSize pixels. A font without size gives 0 / 0: not a number, so
+// nothing compared with it is cut.
+static float textWidth(const std::string& text, float fontSize, const std::string& font) {
+    const glm::vec2 size = measureText(text, font.c_str(), 0, 0);
+    return fontSize / size.y * size.x;
+}
+
 // A line without a blank (a word too long for the box) is cut into pieces that each fit:
 // while `line`, starting at x, is wider than the box, its longest leading piece that fits (at
 // least one letter) goes to `lines`, and the next piece starts at 0.
 static void cutLongWord(std::vector<std::string>& lines, std::string& line, float& x, float width, float fontSize,
                         const std::string& font) {
-    auto widthOf = [&](size_t n) {
-        const glm::vec2 size = measureText(line.substr(0, n), font.c_str(), 0, 0);
-        return fontSize / size.y * size.x;
-    };
-    while (line.size() > 1 && widthOf(line.size()) + x > width) {
+    while (line.size() > 1 && textWidth(line, fontSize, font) + x > width) {
         size_t n = line.size() - 1;
-        while (n > 1 && widthOf(n) + x > width) n--;
+        while (n > 1 && textWidth(line.substr(0, n), fontSize, font) + x > width) n--;
         lines.push_back(line.substr(0, n));
         line.erase(0, n);
         x = 0;
@@ -96,11 +99,6 @@ void ParagraphQuark::layout() {
     float x = indent;
     std::string line;
     lines.clear();
-    // A font without size gives 0 / 0: not a number, so no cut.
-    auto widthOf = [&](const std::string& s) {
-        const glm::vec2 size = measureText(s, font.c_str(), 0, 0);
-        return fontSize / size.y * size.x;
-    };
     // Cut after the line's last blank; a line without one was kept within the box below, so
     // it goes whole. The word after the blank may itself be too long.
     auto cutAtBlank = [&] {
@@ -112,7 +110,7 @@ void ParagraphQuark::layout() {
         cutLongWord(lines, line, x, width, fontSize, font);
     };
     for (char c : text) {
-        if (widthOf(line) + x >= width) cutAtBlank();
+        if (textWidth(line, fontSize, font) + x >= width) cutAtBlank();
         line += c;
         if (c == '\n') {
             lines.push_back(line);
@@ -125,7 +123,7 @@ void ParagraphQuark::layout() {
     }
     // The last line meets no further letter to cut it: cut it here when its ink, the blanks
     // it ends with aside, passes the box.
-    if (widthOf(line.substr(0, line.find_last_not_of(' ') + 1)) + x > width) cutAtBlank();
+    if (textWidth(line.substr(0, line.find_last_not_of(' ') + 1), fontSize, font) + x > width) cutAtBlank();
     lines.push_back(line);
     const double height = (double)lines.size() * (1.5 * fontSize + spacing) + fontSize / 2.0;
     scale = glm::vec3(width, (float)height, 0.0f);
