@@ -5,7 +5,10 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 #include <climits>
+#include <fstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 static std::string tempPath(const std::string& name) {
@@ -93,10 +96,9 @@ static void chunk(std::vector<unsigned char>& png, const char* type, const std::
     be32(png, crc32(body.data(), body.size()));
 }
 
-// A complete, valid RGBA PNG of w x h black transparent pixels, about a thousandth of its
-// raw size: one deflate block whose codes make "repeat the last byte 258 times" two bits.
-static std::vector<unsigned char> hugePng(uint32_t w, uint32_t h) {
-    const uint64_t raw = (uint64_t)h * (1 + 4 * (uint64_t)w); // a filter byte a row, all zero
+// A zlib stream of n zero bytes, about a thousandth of that: one deflate block whose codes
+// make "repeat the last byte 258 times" two bits.
+static std::vector<unsigned char> zlibZeros(uint64_t n) {
     Bits z;
     z.put(1, 1); // last block
     z.put(2, 2); // dynamic codes
@@ -112,23 +114,81 @@ static std::vector<unsigned char> hugePng(uint32_t w, uint32_t h) {
     // Literal 0 and end of block 2 bits, length 258 (symbol 285) 1 bit; distance 1 1 bit.
     length(2), zeros(138), zeros(117), length(2), zeros(28), length(1), length(1);
     z.code(2, 2); // literal 0 (code 10)
-    uint64_t left = raw - 1;
+    uint64_t left = n - 1;
     for (; left >= 258; left -= 258) z.code(0, 1), z.code(0, 1); // 258 more zeros at distance 1
     for (; left > 0; left--) z.code(2, 2);
     z.code(3, 2); // end of block (code 11)
 
-    std::vector<unsigned char> idat = {0x78, 0x01};
-    idat.insert(idat.end(), z.bytes.begin(), z.bytes.end());
-    be32(idat, (uint32_t)((raw % 65521) << 16 | 1)); // Adler-32 of zeros
+    std::vector<unsigned char> stream = {0x78, 0x01};
+    stream.insert(stream.end(), z.bytes.begin(), z.bytes.end());
+    be32(stream, (uint32_t)((n % 65521) << 16 | 1)); // Adler-32 of zeros
+    return stream;
+}
+
+// A zlib stream of `raw` in stored (uncompressed) blocks.
+static std::vector<unsigned char> zlibStored(const std::vector<unsigned char>& raw) {
+    std::vector<unsigned char> stream = {0x78, 0x01};
+    size_t at = 0;
+    do {
+        const size_t n = std::min<size_t>(raw.size() - at, 65535);
+        stream.push_back(at + n == raw.size() ? 1 : 0); // last block or not, stored
+        stream.insert(stream.end(), {(unsigned char)n, (unsigned char)(n >> 8), (unsigned char)~n, (unsigned char)(~n >> 8)});
+        stream.insert(stream.end(), raw.begin() + at, raw.begin() + at + n);
+        at += n;
+    } while (at < raw.size());
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) a = (a + c) % 65521, b = (b + a) % 65521;
+    be32(stream, b << 16 | a);
+    return stream;
+}
+
+// A PNG of the given header around one chunk of image data; a palette picture gets a
+// palette of one black entry.
+static std::vector<unsigned char> pngFile(uint32_t w, uint32_t h, int depth, int color, int interlace,
+                                          const std::vector<unsigned char>& idat) {
     std::vector<unsigned char> ihdr;
     be32(ihdr, w);
     be32(ihdr, h);
-    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA
+    ihdr.insert(ihdr.end(), {(unsigned char)depth, (unsigned char)color, 0, 0, (unsigned char)interlace});
     std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     chunk(png, "IHDR", ihdr);
+    if (color == 3) chunk(png, "PLTE", {0, 0, 0});
     chunk(png, "IDAT", idat);
     chunk(png, "IEND", {});
     return png;
+}
+
+// A complete, valid RGBA PNG of w x h black transparent pixels, about a thousandth of its
+// raw size.
+static std::vector<unsigned char> hugePng(uint32_t w, uint32_t h) {
+    return pngFile(w, h, 8, 6, 0, zlibZeros((uint64_t)h * (1 + 4 * (uint64_t)w))); // a filter byte a row, all zero
+}
+
+// The 68 bytes of a 1 x 1 PNG whose image data chunk claims 1,300,000,000 bytes.
+static std::vector<unsigned char> pngOfAnOverlongChunk() {
+    std::vector<unsigned char> png = pngFile(1, 1, 8, 6, 0, zlibStored({0, 1, 2, 3, 4}));
+    png.resize(68);
+    const size_t length = 8 + 25; // the IDAT chunk's length field, after the signature and IHDR
+    png[length] = 0x4D, png[length + 1] = 0x7C, png[length + 2] = 0x6D, png[length + 3] = 0x00;
+    return png;
+}
+
+// Runs f with the process's address space capped at what it maps now plus `mib` MiB: a
+// single allocation or a peak beyond that fails.
+static void withAddressSpaceLimit(size_t mib, const std::function<void()>& f) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    size_t kib = 0;
+    while (status >> key && key != "VmSize:") status.ignore(1 << 10, '\n');
+    status >> kib;
+    ASSERT_GT(kib, 0u);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    rlimit capped = saved;
+    capped.rlim_cur = (rlim_t)(kib * 1024 + (mib << 20));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+    f();
+    setrlimit(RLIMIT_AS, &saved);
 }
 
 // The most memory the process has held so far, in MiB.
@@ -176,26 +236,6 @@ TEST(DecodeImage, ConvertsBytesToFloatsWithTheRequestedComponents) {
         EXPECT_EQ(h, 1) << c.what;
         EXPECT_EQ(channels, c.channels) << c.what;
         expectPixels(pixels, c.pixels, c.what);
-    }
-}
-
-TEST(DecodeImage, UndecodableBytesGiveNothing) {
-    std::vector<unsigned char> png = fileBytes(writePng("cut.png", 2, 1, 4, redAndHalfBlue));
-    struct Case { const char* what; std::vector<unsigned char> bytes; };
-    const Case cases[] = {
-        {"no bytes", {}},
-        {"not an image", {'h', 'e', 'l', 'l', 'o'}},
-        {"a PNG cut after its signature", std::vector<unsigned char>(png.begin(), png.begin() + 12)},
-        {"a picture of no pixels, which the decoder takes", {'P', '6', ' ', '0', ' ', '2', ' ', '2', '5', '5', ' '}},
-    };
-    for (const Case& c : cases) {
-        int w = 5, h = 5, channels = 5;
-        std::vector<glm::vec4> pixels(3);
-        std::string problem = "stale";
-        EXPECT_FALSE(decodeImage(c.bytes.data(), c.bytes.size(), 4, w, h, channels, pixels, problem)) << c.what;
-        EXPECT_EQ(problem, "") << c.what << ": undecodable, not refused";
-        EXPECT_EQ(w + h + channels, 0) << c.what;
-        EXPECT_TRUE(pixels.empty()) << c.what;
     }
 }
 
@@ -294,6 +334,53 @@ TEST(DecodeImage, APsdOfMoreThanThreeChannelsIsRefusedUnread) {
     }
 }
 
+// A BMP header of a w x h picture at 8 bits a pixel, compressed as given (1 is RLE).
+static std::vector<unsigned char> bmp8(int w, int h, int compression) {
+    auto le32 = [](std::vector<unsigned char>& out, uint32_t v) {
+        for (int shift = 0; shift < 32; shift += 8) out.push_back((unsigned char)(v >> shift));
+    };
+    std::vector<unsigned char> file = {'B', 'M'};
+    le32(file, 54 + 1024 + 64), le32(file, 0), le32(file, 54 + 1024);
+    le32(file, 40), le32(file, (uint32_t)w), le32(file, (uint32_t)h);
+    file.insert(file.end(), {1, 0, 8, 0}); // one plane, 8 bits
+    le32(file, (uint32_t)compression), le32(file, 64), le32(file, 0), le32(file, 0), le32(file, 256), le32(file, 0);
+    file.insert(file.end(), 1024 + 64, 0); // the palette, then the pixels
+    return file;
+}
+
+// Bytes the decoder cannot read give nothing, and why: its own reason after "the decoder
+// fails: ".
+TEST(DecodeImage, UndecodableBytesGiveNothingAndSayWhy) {
+    std::vector<unsigned char> png = fileBytes(writePng("cut.png", 2, 1, 4, redAndHalfBlue));
+    const std::string plainPgm = "P2\n2 1\n255\n0 255\n";
+    // A chunk the decoder does not know, which it names in its reason, after the header.
+    std::vector<unsigned char> oddChunk(png.begin(), png.begin() + 33);
+    chunk(oddChunk, "A\nBC", {});
+    oddChunk.insert(oddChunk.end(), png.begin() + 33, png.end());
+    struct Case { const char* what; std::vector<unsigned char> bytes; std::string problem; };
+    const Case cases[] = {
+        {"no bytes", {}, "no bytes"},
+        {"not an image", {'h', 'e', 'l', 'l', 'o'}, "the decoder fails: unknown image type"},
+        {"a PNG cut after its signature", std::vector<unsigned char>(png.begin(), png.begin() + 12),
+         "the decoder fails: first not IHDR"},
+        {"a plain-text PGM", std::vector<unsigned char>(plainPgm.begin(), plainPgm.end()),
+         "the decoder fails: unknown image type"},
+        {"an RLE BMP", bmp8(4, 4, 1), "the decoder fails: BMP RLE"},
+        {"a chunk with a line feed in its name", oddChunk, "the decoder fails: A?BC PNG chunk not known"},
+        {"a picture of no pixels, which the decoder takes", {'P', '6', ' ', '0', ' ', '2', ' ', '2', '5', '5', ' '},
+         "a picture of no pixels"},
+    };
+    for (const Case& c : cases) {
+        int w = 5, h = 5, channels = 5;
+        std::vector<glm::vec4> pixels(3);
+        std::string problem = "stale";
+        EXPECT_FALSE(decodeImage(c.bytes.data(), c.bytes.size(), 4, w, h, channels, pixels, problem)) << c.what;
+        EXPECT_EQ(problem, c.problem) << c.what;
+        EXPECT_EQ(w + h + channels, 0) << c.what;
+        EXPECT_TRUE(pixels.empty()) << c.what;
+    }
+}
+
 TEST(ImageSize, TheBoundIsOnThePixelCount) {
     struct Case { int w, h; const char* problem; };
     const Case cases[] = {
@@ -334,6 +421,91 @@ TEST(DecodeImage, APictureBeyondTheBoundIsRefusedBeforeItsPixels) {
         EXPECT_TRUE(pixels.empty()) << c.problem;
     }
     EXPECT_LT(peakMiB() - before, 64) << "no pixel of a refused picture was decoded";
+}
+
+// The image data of a PNG may inflate to what its picture needs and 64 KiB more: rows of a
+// filter byte and packed samples, in one pass or seven (interlaced). Each picture below is
+// given exactly that, which decodes, and one byte more, which is refused with the need.
+TEST(DecodeImage, PngImageDataInflatesToWhatItsPictureNeedsAndNoFurther) {
+    const size_t slack = 65536;
+    struct Case { uint32_t w, h; int depth, color, interlace; size_t need; };
+    const Case cases[] = {
+        {5, 3, 8, 6, 0, 3 * 21},                   // RGBA: three rows of 1 + 20 bytes
+        {5, 3, 8, 6, 1, 5 + 5 + 0 + 5 + 13 + 18 + 21}, // the seven passes; the third is empty
+        {13, 7, 1, 0, 1, 2 + 2 + 2 + 4 + 4 + 8 + 9},  // 1-bit grey, rows rounded up to bytes
+        {3, 2, 16, 6, 1, 9 + 0 + 0 + 9 + 0 + 9 + 25}, // 16-bit RGBA
+        {4, 4, 4, 3, 0, 4 * 3},                    // 4-bit palette indices
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.w) + " x " + std::to_string(c.h) + ", " +
+                                 std::to_string(c.depth) + "-bit colour type " + std::to_string(c.color) +
+                                 (c.interlace ? ", interlaced" : "");
+        int w = 0, h = 0, channels = 0;
+        std::vector<glm::vec4> pixels;
+        std::string problem;
+        for (size_t extra : {(size_t)0, slack}) {
+            std::vector<unsigned char> file = pngFile(c.w, c.h, c.depth, c.color, c.interlace, zlibZeros(c.need + extra));
+            EXPECT_TRUE(decodeImage(file.data(), file.size(), 4, w, h, channels, pixels, problem))
+                << what << " and " << extra << " bytes to spare: " << problem;
+            EXPECT_EQ(glm::ivec2(w, h), glm::ivec2(c.w, c.h)) << what;
+        }
+        std::vector<unsigned char> file = pngFile(c.w, c.h, c.depth, c.color, c.interlace, zlibZeros(c.need + slack + 1));
+        EXPECT_FALSE(decodeImage(file.data(), file.size(), 4, w, h, channels, pixels, problem)) << what;
+        EXPECT_EQ(problem, "PNG image data that inflates past the " + std::to_string(c.need) + " bytes its " +
+                               std::to_string(c.w) + " x " + std::to_string(c.h) + " picture needs")
+            << what;
+    }
+}
+
+// A picture whose image data holds more than it needs still decodes pixel for pixel.
+TEST(DecodeImage, PngImageDataWithBytesToSpareDecodesAsWithout) {
+    // 3 x 2, top row red, green, blue; bottom row white, black, half-transparent grey.
+    const std::vector<unsigned char> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
+                                             255, 255, 255, 255, 0, 0, 0, 255, 128, 128, 128, 128};
+    std::vector<unsigned char> raw;
+    for (int row = 0; row < 2; row++) {
+        raw.push_back(0); // no filter
+        raw.insert(raw.end(), rgba.begin() + row * 12, rgba.begin() + row * 12 + 12);
+    }
+    const std::vector<unsigned char> exact = pngFile(3, 2, 8, 6, 0, zlibStored(raw));
+    raw.insert(raw.end(), 100, 0x55);
+    const std::vector<unsigned char> padded = pngFile(3, 2, 8, 6, 0, zlibStored(raw));
+    std::vector<glm::vec4> want;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        want.emplace_back(rgba[i] / 255.0f, rgba[i + 1] / 255.0f, rgba[i + 2] / 255.0f, rgba[i + 3] / 255.0f);
+    for (const auto* file : {&exact, &padded}) {
+        int w = 0, h = 0, channels = 0;
+        std::vector<glm::vec4> pixels;
+        std::string problem;
+        ASSERT_TRUE(decodeImage(file->data(), file->size(), 4, w, h, channels, pixels, problem)) << problem;
+        EXPECT_EQ(glm::ivec3(w, h, channels), glm::ivec3(3, 2, 4));
+        expectPixels(pixels, want, file == &exact ? "exact" : "padded");
+    }
+}
+
+// Two small files that took gigabytes: image data that inflates to 1 GiB for a 1 x 1
+// picture, and a chunk that claims 1.3 GB of a 68-byte file. Both are refused with the
+// address space capped at 96 MiB more than the process holds, so neither a peak nor a single
+// allocation beyond that happened.
+TEST(DecodeImage, APngThatClaimsOrInflatesToGigabytesIsRefusedInLittleMemory) {
+    struct Case { const char* what; std::vector<unsigned char> file; std::string problem; };
+    const Case cases[] = {
+        {"1 GiB of image data", pngFile(1, 1, 8, 6, 0, zlibZeros((uint64_t)1 << 30)),
+         "PNG image data that inflates past the 5 bytes its 1 x 1 picture needs"},
+        {"a chunk past the end", pngOfAnOverlongChunk(), "a PNG chunk of 1300000000 bytes, past the end of the file"},
+    };
+    ASSERT_LT(cases[0].file.size(), (size_t)2 << 20) << "a small file";
+    ASSERT_EQ(cases[1].file.size(), 68u);
+    withAddressSpaceLimit(96, [&] {
+        for (const Case& c : cases) {
+            int w = 5, h = 5, channels = 5;
+            std::vector<glm::vec4> pixels;
+            std::string problem;
+            EXPECT_FALSE(decodeImage(c.file.data(), c.file.size(), 4, w, h, channels, pixels, problem)) << c.what;
+            EXPECT_EQ(problem, c.problem) << c.what;
+            EXPECT_EQ(w + h + channels, 0) << c.what;
+        }
+    });
 }
 
 // A JPEG from the encoder, and a Huffman table segment listing `codes` codes (all 0).
@@ -454,7 +626,7 @@ TEST(ReadImageFile, ReadsAFileUpToTheBoundThatFitsTheLargestPicture) {
         {"a file of a gigabyte", sparseFile("gigabyte.bin", (size_t)1 << 30), 0, tooBig},
         {"a file right at the bound", sparseFile("at.bin", maxImageFileBytes), maxImageFileBytes, ""},
         {"an empty file", sparseFile("empty.bin", 0), 0, ""},
-        {"a missing file", tempPath("missing.bin"), 0, ""},
+        {"a missing file", tempPath("missing.bin"), 0, "the file cannot be opened: No such file or directory"},
     };
     for (const Case& c : cases) {
         std::string problem = "stale";
@@ -467,6 +639,34 @@ TEST(ReadImageFile, ReadsAFileUpToTheBoundThatFitsTheLargestPicture) {
     EXPECT_EQ(problem, "");
     EXPECT_EQ(std::string(status.begin(), status.begin() + std::min<size_t>(5, status.size())), "Name:");
     EXPECT_GT(status.size(), 200u) << "more than one line of it";
+}
+
+// A source without a size is read in blocks that are never copied while it is read, so an
+// endless one is refused holding the bound and a block, not the bound and the buffer it
+// grew from.
+TEST(ReadImageFile, AnEndlessDeviceIsRefusedHoldingNoMoreThanTheBound) {
+    withAddressSpaceLimit((maxImageFileBytes >> 20) + 32, [] {
+        std::string problem;
+        EXPECT_TRUE(readImageFile("/dev/zero", problem).empty());
+        EXPECT_EQ(problem, "more than the 167772160 bytes an image file may have");
+    });
+    // Joined at the end, the blocks of a pipe give its bytes in order: 2.5 MiB of a pattern
+    // that repeats every 251 bytes, so a block out of place or cut short shows.
+    const std::string fifo = tempPath("pipe.bin");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<unsigned char> sent((5u << 20) / 2);
+    for (size_t i = 0; i < sent.size(); i++) sent[i] = (unsigned char)(i % 251);
+    std::thread writer([&] {
+        if (FILE* out = std::fopen(fifo.c_str(), "wb")) {
+            std::fwrite(sent.data(), 1, sent.size(), out);
+            std::fclose(out);
+        }
+    });
+    std::string problem = "stale";
+    std::vector<unsigned char> got = readImageFile(fifo.c_str(), problem);
+    writer.join();
+    EXPECT_EQ(problem, "");
+    EXPECT_TRUE(got == sent) << got.size() << " bytes of " << sent.size();
 }
 
 // ============================================================================
@@ -539,15 +739,19 @@ TEST_F(FrameworkTest, FlipPutsTheFilesBottomRowFirst) {
     expectPixels(Image(path.c_str(), true).pixels, {glm::vec4(0, 0, 1, 1), R}, "flipped");
 }
 
-TEST_F(FrameworkTest, UnreadableFileGivesAnEmptyImageAndOneLine) {
-    std::string missing = tempPath("missing.png"), garbage = writeTempFile("garbage.png", "not a picture");
-    for (const std::string& path : {missing, garbage}) {
+TEST_F(FrameworkTest, UnreadableFileGivesAnEmptyImageAndOneLineSayingWhy) {
+    struct Case { std::string path, why; };
+    const Case cases[] = {
+        {tempPath("missing.png"), "the file cannot be opened: No such file or directory"},
+        {writeTempFile("garbage.png", "not a picture"), "the decoder fails: unknown image type"},
+    };
+    for (const Case& c : cases) {
         CaptureStdout out;
-        Image image(path.c_str(), false);
-        EXPECT_EQ(out.lines(), std::vector<std::string>{"Failed to load image " + path});
-        EXPECT_EQ(image.width + image.height + image.channels, 0) << path;
-        EXPECT_TRUE(image.pixels.empty()) << path;
-        EXPECT_EQ(image.texture, 0u) << path;
+        Image image(c.path.c_str(), false);
+        EXPECT_EQ(out.lines(), std::vector<std::string>{"Failed to load image " + c.path + ": " + c.why});
+        EXPECT_EQ(image.width + image.height + image.channels, 0) << c.path;
+        EXPECT_TRUE(image.pixels.empty()) << c.path;
+        EXPECT_EQ(image.texture, 0u) << c.path;
     }
 }
 

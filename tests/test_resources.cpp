@@ -299,15 +299,16 @@ TEST_F(FrameworkTest, FailedLoadIsReportedCachedAndNeverRetried) {
         std::fwrite(head.data(), 1, got, out);
         std::fclose(out);
     }
-    struct Case { const char* what; std::string path; };
-    const Case cases[] = {{"missing file", tempPath("nothing-here.png")},
-                          {"not an image", writeTempFile("garbage.png", "this is not a png")},
-                          {"truncated png", truncated}};
+    struct Case { const char* what; std::string path, why; };
+    const Case cases[] = {{"missing file", tempPath("nothing-here.png"), "the file cannot be opened: No such file or directory"},
+                          {"not an image", writeTempFile("garbage.png", "this is not a png"),
+                           "the decoder fails: unknown image type"},
+                          {"truncated png", truncated, "the decoder fails: IDA"}};  // the decoder's name for the chunk it read
     for (const Case& c : cases) {
         CaptureStdout out;
         GLuint texture = loadTexture(c.path.c_str(), GL_LINEAR, GL_REPEAT, true);
         EXPECT_NE(texture, 0u) << c.what;
-        EXPECT_EQ(out.lines(), (std::vector<std::string>{"Failed to load texture " + c.path,
+        EXPECT_EQ(out.lines(), (std::vector<std::string>{"Failed to load texture " + c.path + ": " + c.why,
                                                          "Loaded texture " + c.path + " " + std::to_string(texture)}))
             << c.what;
         EXPECT_EQ(getTextureSize(texture, GL_TEXTURE_2D), glm::ivec2(0, 0)) << c.what;
@@ -346,7 +347,8 @@ TEST_F(FrameworkTest, CubemapWithOneFailingFaceIsStillBuiltAndCached) {
                                : writePng("face" + std::to_string(i) + ".png", 2, 2, 4, std::vector<unsigned char>(16, (unsigned char)(i * 40))));
     CaptureStdout out;
     GLuint cube = loadCubemap(faces, true);
-    EXPECT_EQ(out.lines(), std::vector<std::string>{"Cubemap texture failed to load at path: " + faces[2]});
+    EXPECT_EQ(out.lines(), std::vector<std::string>{"Cubemap texture failed to load at path: " + faces[2] +
+                                                    ": the file cannot be opened: No such file or directory"});
     GLint bound = -1;
     glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &bound);
     EXPECT_EQ(bound, 0);

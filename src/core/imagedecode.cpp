@@ -4,11 +4,13 @@
 #include "imagedecode.h"
 #include <stb_image.h>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 // ".png" anywhere in the path means RGBA; anything else is decoded as RGB.
 int channelsFor(const char* path) { return std::strstr(path, ".png") ? 4 : 3; }
@@ -74,32 +76,58 @@ std::vector<unsigned char> toChannels(const unsigned char* data, size_t count, i
     return out;
 }
 
+// The block in which a file without a size is read.
+static constexpr size_t imageReadBlock = (size_t)1 << 20;
+
 std::vector<unsigned char> readImageFile(const char* path, std::string& problem) {
-    problem = "more than the " + std::to_string(maxImageFileBytes) + " bytes an image file may have";
+    const std::string tooBig = "more than the " + std::to_string(maxImageFileBytes) + " bytes an image file may have";
+    problem.clear();
     std::vector<unsigned char> bytes;
     // A regular file too big is refused by its size, unread; a smaller one is read at once.
     std::error_code error;
+    std::uintmax_t size = 0;
     if (std::filesystem::is_regular_file(path, error)) {
-        std::uintmax_t size = std::filesystem::file_size(path, error);
-        if (!error && size > maxImageFileBytes) return bytes;
-        if (!error) bytes.resize((size_t)size + 1);
-    }
-    size_t have = 0;
-    if (FILE* file = std::fopen(path, "rb")) {
-        // Then on to the real end, as a pipe or /proc file has no size: the buffer grows by
-        // doubling, up to one byte past the bound, which tells a file too big.
-        while (have <= maxImageFileBytes) {
-            if (have == bytes.size())
-                bytes.resize(std::min(std::max(2 * bytes.size(), (size_t)65536), maxImageFileBytes + 1));
-            size_t got = std::fread(bytes.data() + have, 1, bytes.size() - have, file);
-            if (got == 0) break;
-            have += got;
+        size = std::filesystem::file_size(path, error);
+        if (error) size = 0;
+        if (size > maxImageFileBytes) {
+            problem = tooBig;
+            return bytes;
         }
-        std::fclose(file);
     }
-    if (have > maxImageFileBytes) return std::vector<unsigned char>();
-    bytes.resize(have);
-    problem.clear();
+    FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        problem = std::string("the file cannot be opened: ") + std::strerror(errno);
+        return bytes;
+    }
+    bytes.resize((size_t)size);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    // Then on to the real end, as a pipe, a device or a /proc file has no size: in blocks, up
+    // to one byte past the bound, which tells a file too big. No buffer is copied while the
+    // file is read, so what is held stays within the bound; the blocks are joined at the end.
+    struct Block {
+        std::unique_ptr<unsigned char[]> data;
+        size_t size;
+    };
+    std::vector<Block> blocks;
+    size_t total = bytes.size();
+    for (int c; total <= maxImageFileBytes && (c = std::fgetc(file)) != EOF;) {
+        const size_t room = std::min(imageReadBlock, maxImageFileBytes + 1 - total);
+        Block block{std::unique_ptr<unsigned char[]>(new unsigned char[room]), 1};
+        block.data[0] = (unsigned char)c;
+        block.size += std::fread(block.data.get() + 1, 1, room - 1, file);
+        total += block.size;
+        blocks.push_back(std::move(block));
+    }
+    std::fclose(file);
+    if (total > maxImageFileBytes) {
+        problem = tooBig;
+        return std::vector<unsigned char>();
+    }
+    bytes.reserve(total);
+    for (Block& block : blocks) {
+        bytes.insert(bytes.end(), block.data.get(), block.data.get() + block.size);
+        block.data.reset();
+    }
     return bytes;
 }
 
@@ -168,11 +196,116 @@ static bool isPnm16(const unsigned char* bytes, size_t size) {
            stbi_is_16_bit_from_memory(bytes, (int)size);
 }
 
+// ============================================================================
+// PNG: chunks within the file, and image data no longer than its picture
+// ============================================================================
+
+// stb (2.27) trusts a PNG's numbers. It reserves an image data chunk's length before it
+// reads it, so a short file that claims a gigabyte reserves a gigabyte; and it inflates the
+// image data as far as the stream goes, past what the picture needs, then reports success,
+// so a small file can take gigabytes. Both are checked here before it reads the file.
+
+// What the decoder reads of a PNG: the header's numbers and where the image data lies.
+struct PngLayout {
+    bool header = false; // a 13-byte IHDR came first
+    uint32_t width = 0, height = 0;
+    int depth = 0, color = 0, interlace = 0;
+    bool apple = false; // a CgBI chunk: the image data is a raw deflate stream
+    std::vector<std::pair<size_t, size_t>> data; // offset and length of each IDAT chunk
+};
+
+static uint32_t be32(const unsigned char* p) {
+    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+}
+
+static bool isPng(const unsigned char* bytes, size_t size) {
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return size >= 8 && std::memcmp(bytes, signature, 8) == 0;
+}
+
+// Walks the chunks as the decoder does, up to IEND (whose length it never reads), and says
+// why a chunk that runs past the end of the file is refused; "" otherwise.
+static std::string walkPng(const unsigned char* bytes, size_t size, PngLayout& png) {
+    for (size_t at = 8; size - at >= 8;) {
+        const uint32_t length = be32(bytes + at), type = be32(bytes + at + 4);
+        at += 8;
+        if (type == be32((const unsigned char*)"IEND")) break;
+        if (length > size - at)
+            return "a PNG chunk of " + std::to_string(length) + " bytes, past the end of the file";
+        const unsigned char* body = bytes + at;
+        if (type == be32((const unsigned char*)"IHDR") && length == 13 && png.data.empty()) {
+            png.header = true;
+            png.width = be32(body);
+            png.height = be32(body + 4);
+            png.depth = body[8];
+            png.color = body[9];
+            png.interlace = body[12];
+        } else if (type == be32((const unsigned char*)"CgBI")) {
+            png.apple = true;
+        } else if (type == be32((const unsigned char*)"IDAT")) {
+            png.data.emplace_back(at, length);
+        }
+        at += std::min<size_t>((size_t)length + 4, size - at); // the data and its CRC
+    }
+    return "";
+}
+
+// The bytes the image data of a PNG picture inflates to: each row of each pass (one pass,
+// or the seven of an interlaced picture) is a filter byte and its samples, packed. 0 for a
+// header the decoder refuses or a picture over the bound, which are left to it.
+static size_t pngDataBytes(const PngLayout& png) {
+    const int depth = png.depth, color = png.color;
+    if (!png.header || (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)) return 0;
+    if (color > 6 || (color & 1 && color != 3) || (color == 3 && depth == 16) || png.interlace > 1) return 0;
+    if (png.width == 0 || png.height == 0 || (uint64_t)png.width * png.height > (uint64_t)maxImagePixels) return 0;
+    const uint64_t samples = color == 3 ? 1 : (color & 2 ? 3 : 1) + (color & 4 ? 1 : 0);
+    static const int x0[7] = {0, 4, 0, 2, 0, 1, 0}, y0[7] = {0, 0, 4, 0, 2, 0, 1};
+    static const int dx[7] = {8, 8, 4, 4, 2, 2, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
+    uint64_t bytes = 0;
+    for (int pass = 0; pass < 7; pass++) {
+        uint64_t w = png.width, h = png.height;
+        if (png.interlace) {
+            w = (w + dx[pass] - 1 - x0[pass]) / dx[pass];
+            h = (h + dy[pass] - 1 - y0[pass]) / dy[pass];
+        }
+        if (w && h) bytes += h * (1 + (w * samples * depth + 7) / 8);
+        if (!png.interlace) break;
+    }
+    return (size_t)bytes;
+}
+
+// The image data may hold this many bytes more than its picture needs: some writers pad
+// it, and the decoder takes what it needs and leaves the rest.
+static constexpr size_t pngDataSlack = 65536;
+
+// Why a PNG's image data is refused: it inflates past what its picture needs (and the
+// slack). It is inflated, all chunks joined, into a buffer of that size, which the stream
+// cannot overrun. "" for any other bytes, including image data the decoder will refuse.
+static std::string pngDataProblem(const unsigned char* bytes, size_t size) {
+    PngLayout png;
+    if (!isPng(bytes, size) || !walkPng(bytes, size, png).empty() || png.data.empty()) return "";
+    const size_t need = pngDataBytes(png);
+    if (need == 0) return "";
+    std::vector<char> stream;
+    for (const auto& [at, length] : png.data) stream.insert(stream.end(), bytes + at, bytes + at + length);
+    if (stream.size() > (size_t)INT_MAX) return "";
+    const size_t room = need + pngDataSlack;
+    std::unique_ptr<char[]> out(new char[room]);
+    const int got = png.apple ? stbi_zlib_decode_noheader_buffer(out.get(), (int)room, stream.data(), (int)stream.size())
+                              : stbi_zlib_decode_buffer(out.get(), (int)room, stream.data(), (int)stream.size());
+    const char* reason = stbi_failure_reason();
+    if (got >= 0 || !reason || std::strcmp(reason, "output buffer limit") != 0) return "";
+    return "PNG image data that inflates past the " + std::to_string(need) + " bytes its " +
+           std::to_string(png.width) + " x " + std::to_string(png.height) + " picture needs";
+}
+
 std::string imageBytesProblem(const unsigned char* bytes, size_t size) {
     size_t at = 0;
     std::string problem = jpegTablesProblem([&] { return at < size ? (int)bytes[at++] : -1; });
     if (problem.empty()) problem = psdProblem(bytes, size);
     if (problem.empty()) problem = pnmHeaderProblem(bytes, size);
+    PngLayout png;
+    if (problem.empty() && isPng(bytes, size)) problem = walkPng(bytes, size, png);
     return problem;
 }
 
@@ -181,17 +314,29 @@ std::vector<unsigned char> decodeImageBytes(const unsigned char* bytes, size_t s
     width = height = fileChannels = 0;
     problem.clear();
     std::vector<unsigned char> pixels;
-    if (size == 0 || size > (size_t)INT_MAX) return pixels;
+    if (size == 0 || size > (size_t)INT_MAX) {
+        problem = size == 0 ? "no bytes" : "more than the " + std::to_string(INT_MAX) + " bytes the decoder takes";
+        return pixels;
+    }
     // The checks and the size from the header first, so that a refused picture is never
     // decoded; the decoded size again for a header the size check could not read.
     int w = 0, h = 0, c = 0;
     problem = imageBytesProblem(bytes, size);
     if (problem.empty() && stbi_info_from_memory(bytes, (int)size, &w, &h, &c)) problem = imageSizeProblem(w, h);
+    if (problem.empty()) problem = pngDataProblem(bytes, size);
     if (!problem.empty()) return pixels;
     unsigned char* data = isPnm16(bytes, size) ? loadPnm16(bytes, size, w, h, c)
                                                : stbi_load_from_memory(bytes, (int)size, &w, &h, &c, 0);
-    if (data) problem = imageSizeProblem(w, h);
-    if (data && problem.empty() && w > 0 && h > 0) { // a picture of no pixels decodes to nothing
+    if (!data) {
+        // The reason may quote the file (a chunk's name): only printable characters reach the line.
+        const char* reason = stbi_failure_reason();
+        problem = "the decoder fails: ";
+        for (const char* c = reason ? reason : "no reason given"; *c; c++) problem += *c >= ' ' && *c <= '~' ? *c : '?';
+        return pixels;
+    }
+    problem = imageSizeProblem(w, h);
+    if (problem.empty() && (w <= 0 || h <= 0)) problem = "a picture of no pixels";
+    if (problem.empty()) {
         pixels = toChannels(data, (size_t)w * (size_t)h, c, channels);
         width = w;
         height = h;

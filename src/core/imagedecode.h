@@ -10,7 +10,10 @@
 // The largest picture any image load decodes: 16,777,216 pixels (4096 x 4096). Its size is
 // read from the file's header before the decoder allocates for it, so a small file that
 // declares a huge picture costs nothing; a bigger one is refused like an undecodable one.
-// At the bound a decode takes 64 MiB and an Image 256 MiB of float pixels.
+// What a decode holds follows from the picture, whatever the file claims: at the bound the
+// pixels take 64 MiB at 8 bits in four channels (128 MiB at 16), and each of the decoder's
+// working buffers (the inflated PNG data, its output) about as much; an Image adds 256 MiB
+// of float pixels.
 constexpr long long maxImagePixels = 4096LL * 4096;
 // Why a width x height picture is refused, as "<w> x <h> pixels, more than the 16777216 an
 // image may have"; "" when it is within the bound.
@@ -39,27 +42,32 @@ int channelsFor(const char* path);
 constexpr size_t maxImageFileBytes = 9 * (size_t)maxImagePixels + ((size_t)16 << 20);
 
 // Every byte of the file at path, read to its end (a pipe or /proc file too). Empty for a
-// file that cannot be opened, with problem empty; empty for a file of more than
-// maxImageFileBytes, with problem "more than the 167772160 bytes an image file may have".
+// file that cannot be opened, with problem "the file cannot be opened: " and the system's
+// reason; empty for a file of more than maxImageFileBytes, with problem "more than the 167772160 bytes an image file may have":
+// a regular one by its size, unread, any other once it has given one byte more, never
+// holding more than that bound (and one block of 1 MiB) on the way.
 std::vector<unsigned char> readImageFile(const char* path, std::string& problem);
 
 // Why image file bytes are refused before the decoder reads a byte of them, its header
 // reader included: a JPEG table it would overrun, a PSD picture of more than three
-// channels, whose matte it removes with undefined conversions, or a PNM header number
-// beyond an int, which overflows its count. "" for any other bytes.
+// channels, whose matte it removes with undefined conversions, a PNM header number beyond
+// an int, which overflows its count, or a PNG chunk that runs past the end of the file,
+// whose length it would reserve first. "" for any other bytes.
 std::string imageBytesProblem(const unsigned char* bytes, size_t size);
 
 // Decodes image file bytes under the decoder's current vertical-flip setting into width x
 // height pixels of `channels` bytes (3 or 4, converted as toChannels does); fileChannels
-// is the file's own count. Empty, with everything zero, when the bytes do not decode
-// (problem empty) or are refused unread (problem says why): by imageBytesProblem, or for
-// more than maxImagePixels. A 16-bit PNM picture keeps the high byte of each of its
+// is the file's own count. Empty, with everything zero, and problem saying why, when the
+// bytes are refused unread (by imageBytesProblem; for more than maxImagePixels; for PNG
+// image data that inflates past what its picture needs, with 64 KiB to spare, which is
+// inflated into a buffer of that size first) or do not decode ("the decoder fails: " and
+// the decoder's own reason). A 16-bit PNM picture keeps the high byte of each of its
 // big-endian samples.
 std::vector<unsigned char> decodeImageBytes(const unsigned char* bytes, size_t size, int channels, int& width,
                                             int& height, int& fileChannels, std::string& problem);
 
 // The file at path read with readImageFile and decoded with decodeImageBytes; problem says
-// why a file was refused, and is empty for one that cannot be read or decoded.
+// why nothing came of it.
 std::vector<unsigned char> loadBounded(const char* path, int channels, int& width, int& height,
                                        std::string& problem);
 

@@ -136,9 +136,6 @@ void setFloatAttributeByteOffset(GLuint index, GLint size, GLsizei stride, GLsiz
 // Image textures and cube maps
 // ============================================================================
 
-// ": " and the problem, or nothing when there is none.
-static std::string because(const std::string& problem) { return problem.empty() ? "" : ": " + problem; }
-
 // Rows of a 3-channel image need not be 4-byte multiples, so upload byte-aligned and put
 // back whatever alignment was in force.
 static void uploadImage(GLenum target, int channels, int width, int height, const unsigned char* pixels) {
@@ -178,7 +175,7 @@ GLuint loadTexture(const char* path, GLint filter, GLint wrap, bool cache) {
         uploadImage(GL_TEXTURE_2D, channels, width, height, pixels.data());
         glGenerateMipmap(GL_TEXTURE_2D);
     } else {
-        std::cout << "Failed to load texture " << path << because(problem) << std::endl;
+        std::cout << "Failed to load texture " << path << ": " << problem << std::endl;
     }
     std::cout << "Loaded texture " << path << " " << texture << std::endl;
     if (cache) resourceCache.emplace(key, texture);
@@ -204,7 +201,7 @@ GLuint loadCubemap(std::vector<std::string> faces, bool cache) {
         if (!pixels.empty()) {
             uploadImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, channels, width, height, pixels.data());
         } else {
-            std::cout << "Cubemap texture failed to load at path: " << faces[i] << because(problem) << std::endl;
+            std::cout << "Cubemap texture failed to load at path: " << faces[i] << ": " << problem << std::endl;
         }
     }
     setTextureParameters(GL_TEXTURE_CUBE_MAP, GL_NEAREST, GL_LINEAR, GL_CLAMP_TO_EDGE);

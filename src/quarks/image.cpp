@@ -48,7 +48,7 @@ Image::Image(const char* path, bool flip) {
     std::string problem;
     std::vector<unsigned char> bytes = readImageFile(path, problem);
     if (!problem.empty() || !decodeImage(bytes.data(), bytes.size(), requested, width, height, channels, pixels, problem)) {
-        std::cout << "Failed to load image " << path << (problem.empty() ? "" : ": " + problem) << std::endl;
+        std::cout << "Failed to load image " << path << ": " << problem << std::endl;
         return;
     }
     texture = textureFromColors(pixels, width, height, GL_NEAREST);

@@ -15,11 +15,9 @@ public:
     GLuint texture = 0;            // painted from pixels with nearest filtering; 0 when empty
 
     // Decodes the file (RGBA when the path contains ".png", RGB with alpha 1 otherwise),
-    // flipped vertically when flip is set. A file that cannot be read or decoded prints
-    // "Failed to load image <path>" and gives an empty 0 x 0 image with texture 0; so does a
-    // file refused unread (more than maxImageFileBytes, more than maxImagePixels, an
-    // overlong JPEG table or a PSD of more than three channels; see imagedecode.h), whose
-    // line adds ": " and why.
+    // flipped vertically when flip is set. A file that cannot be opened or decoded, or is
+    // refused unread (see decodeImageBytes), prints "Failed to load image <path>: " and why,
+    // and gives an empty 0 x 0 image with texture 0.
     Image(const char* path, bool flip);
     // Keeps the four values as given and paints the texture.
     Image(std::vector<glm::vec4> pixels, int width, int height, int channels);
@@ -32,8 +30,8 @@ public:
 
 // Decodes image file bytes as the file constructor does: `requested` bytes per pixel (3 or
 // 4; 3 gives alpha 1), under the decoder's current vertical-flip setting. False, with
-// everything zero and empty, when the bytes do not decode (problem empty) or are refused
-// unread as decodeImageBytes refuses them (problem says why).
+// everything zero and empty and problem saying why, when the bytes do not decode or are
+// refused unread, as decodeImageBytes has it.
 bool decodeImage(const unsigned char* bytes, size_t size, int requested, int& width, int& height,
                  int& channels, std::vector<glm::vec4>& pixels, std::string& problem);
 
