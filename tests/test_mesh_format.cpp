@@ -280,7 +280,7 @@ TEST(ImportObj, MalformedRecordsAreSkippedAndCounted) {
     const Case cases[] = {
         {"position with a missing field", "v 1 2", record},
         {"position field without a number", "v 1 x 3", record},
-        {"texture coordinate with a missing field", "vt 1", record},
+        {"texture coordinate with a missing field", "vt", record},
         {"normal with a missing field", "vn 1 2", record},
         {"face with two corners", "f 1 2", face},
         {"corner part that is no number", "f 1/x/1 2 3", face},
@@ -312,7 +312,7 @@ TEST(ImportObj, TheSkippedNoteSaysWhatWasSkippedByKind) {
          "Skipped from m.obj: 2 faces naming a missing or unreadable record, the first at line 2"},
         // The faces that name the bad record are well formed: they are not counted as
         // malformed, and the record's line comes first although the faces stand before it.
-        {"all three kinds", "v 0 0 0\nf 1 1 2\nf 1\nv 1 x 1\nf 1 2 1\nvt 1\nf 1/2 1/2 1/2\n",
+        {"all three kinds", "v 0 0 0\nf 1 1 2\nf 1\nv 1 x 1\nf 1 2 1\nvt\nf 1/2 1/2 1/2\n",
          "Skipped from m.obj: 2 unreadable records, the first at line 4; 1 malformed face at line 3; "
          "2 faces naming a missing or unreadable record, the first at line 2"},
     };
@@ -346,7 +346,7 @@ TEST(ImportObj, AnUnreadableRecordKeepsItsPlaceAndOnlyFacesNamingItAreSkipped) {
           corner(far, noNormal, noUv), corner(y, noNormal, noUv), corner(x, noNormal, noUv)},
          "Skipped from m.obj: 1 unreadable record at line 3; 1 face naming a missing or unreadable record at line 7"},
         {"texture coordinate 2 unreadable: 3 is still (1, 1)",
-         "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.5 0.5\nvt 0.25\nvt 1 1\n"
+         "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.5 0.5\nvt 0.25 x\nvt 1 1\n"
          "f 1/1 2/3 3/1\nf 1/2 2/2 3/2\nf 3/3 2/1 1/3\n",
          {corner(o, noNormal, half), corner(x, noNormal, one), corner(y, noNormal, half),
           corner(y, noNormal, one), corner(x, noNormal, half), corner(o, noNormal, one)},
@@ -386,6 +386,102 @@ TEST(ImportObj, FieldsAreSeparatedByAnyRunOfBlanksAndTabs) {
         EXPECT_EQ(lines.size(), 2u) << c.what << ": nothing skipped";
         EXPECT_EQ(mesh.values, v123) << c.what;
         EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 0, 0})) << c.what;
+    }
+}
+
+// text with its k-th '\n' replaced by ends[k % ends.size()].
+static std::string withLineEnds(const std::string& text, const std::vector<std::string>& ends) {
+    std::string out;
+    size_t k = 0;
+    for (char c : text) {
+        if (c == '\n') out += ends[k++ % ends.size()];
+        else out += c;
+    }
+    return out;
+}
+
+TEST(ImportObj, ALoneCrEndsALineAsLfAndCrLfDo) {
+    // Blank and skipped lines, so that the note's line numbers show every line end counted
+    // once: a CR LF is one, a CR before a CR LF two.
+    const std::string skips = "v 0 0 0\n\nv x\nf 1 1 1\n\nf 1 1\nf 1 1 2\n";
+    const std::string note = "Skipped from m.obj: 1 unreadable record at line 3; 1 malformed face at line 6; "
+                             "1 face naming a missing or unreadable record at line 7";
+    MeshData square = import(squareObj), skipped = import(skips);
+    struct Case { const char* what; std::vector<std::string> ends; };
+    const Case cases[] = {
+        {"LF", {"\n"}},
+        {"CR LF", {"\r\n"}},
+        {"CR", {"\r"}},
+        {"all three in turn", {"\r", "\r\n", "\n"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        MeshData mesh = import(withLineEnds(squareObj, c.ends), &lines);
+        EXPECT_EQ(lines.size(), 2u) << c.what << ": nothing skipped";
+        EXPECT_EQ(mesh.values, square.values) << c.what;
+        EXPECT_EQ(mesh.indices, square.indices) << c.what;
+        std::string last = withLineEnds(squareObj, c.ends);
+        last.erase(last.find_last_not_of("\r\n") + 1);
+        mesh = import(last);
+        EXPECT_EQ(mesh.indices, square.indices) << c.what << ", no end after the last line";
+        mesh = import(withLineEnds(skips, c.ends), &lines);
+        EXPECT_EQ(lines, (std::vector<std::string>{"Loading object     m.obj", "Optimizing indices m.obj", note})) << c.what;
+        EXPECT_EQ(mesh.values, skipped.values) << c.what;
+        EXPECT_EQ(mesh.indices, skipped.indices) << c.what;
+    }
+}
+
+TEST(ImportObj, ALeadingByteOrderMarkIsNoPartOfTheFirstRecord) {
+    const std::string bom = "\xEF\xBB\xBF";
+    MeshData square = import(squareObj);
+    struct Case { const char* what; std::string text; };
+    const Case cases[] = {
+        {"LF", bom + squareObj},
+        {"CR LF", bom + withLineEnds(squareObj, {"\r\n"})},
+        {"CR", bom + withLineEnds(squareObj, {"\r"})},
+        {"before a comment", bom + "# square\n" + squareObj},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        MeshData mesh = import(c.text, &lines);
+        EXPECT_EQ(lines.size(), 2u) << c.what << ": nothing skipped";
+        EXPECT_EQ(mesh.values, square.values) << c.what;
+        EXPECT_EQ(mesh.indices, square.indices) << c.what;
+    }
+    // Only at the very start: later the mark makes the line's first field no record key.
+    MeshData mesh = import("v 0 0 0\n" + bom + "v 9 9 9\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    EXPECT_EQ(corners(mesh), (std::vector<std::vector<float>>{{0, 0, 0, 1, 0, 0, -1, 0, 0}, {1, 0, 0, 1, 0, 0, -1, 0, 0},
+                                                              {0, 1, 0, 1, 0, 0, -1, 0, 0}}));
+}
+
+TEST(ImportObj, ATextureCoordinateOfOneNumberHasVZero) {
+    const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    const std::string unreadable = "Skipped from m.obj: 1 unreadable record at line 4; "
+                                   "1 face naming a missing or unreadable record at line 5";
+    struct Case { const char* what; std::string line; std::vector<float> uv; std::string note; };
+    const Case cases[] = {
+        {"one number", "vt 0.5", {0.5f, 0}, ""},
+        {"one number and trailing blanks", "vt 0.5 \t", {0.5f, 0}, ""},
+        {"two numbers", "vt 0.5 0.25", {0.5f, 0.25f}, ""},
+        {"a third number is ignored", "vt 0.5 0.25 0.75", {0.5f, 0.25f}, ""},
+        {"so is a third field without a number", "vt 0.5 0.25 w", {0.5f, 0.25f}, ""},
+        {"no number at all", "vt", {}, unreadable},
+        {"a first field without a number", "vt u", {}, unreadable},
+        {"a second field without a number", "vt 0.5 v", {}, unreadable},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        MeshData mesh = import(tri + c.line + "\nf 1/1 2/1 3/1\n", &lines);
+        std::vector<std::string> want = {"Loading object     m.obj", "Optimizing indices m.obj"};
+        if (!c.note.empty()) want.push_back(c.note);
+        EXPECT_EQ(lines, want) << c.what;
+        std::vector<std::vector<float>> got;
+        if (!c.uv.empty()) {
+            const glm::vec3 noNormal(0, 0, -1);
+            const glm::vec2 uv(c.uv[0], c.uv[1]);
+            got = {corner({0, 0, 0}, noNormal, uv), corner({1, 0, 0}, noNormal, uv), corner({0, 1, 0}, noNormal, uv)};
+        }
+        EXPECT_EQ(corners(mesh), got) << c.what;
     }
 }
 

@@ -3,6 +3,7 @@
 // input never reads outside the data: an OBJ record is skipped, a ".qrk" image refused.
 #include "meshformat.h"
 #include "resources.h"
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -156,12 +157,14 @@ static std::vector<std::string> splitFields(const std::string& line) {
     }
 }
 
-// Appends fields 1..N as the next record of its kind; false, with the place still taken,
-// when a field is missing or holds no number.
-template <size_t N> static bool addRecord(const std::vector<std::string>& fields, ObjRecords<N>& records) {
+// Appends fields 1..N as the next record of its kind, 0 for an absent one past the first
+// `needed`; false, with the place still taken, when a needed field is missing or a field
+// holds no number. Fields past N are ignored.
+template <size_t N>
+static bool addRecord(const std::vector<std::string>& fields, size_t needed, ObjRecords<N>& records) {
     std::array<float, N> value{};
-    bool ok = fields.size() >= N + 1;
-    for (size_t i = 0; ok && i < N; i++) ok = parseObjNumber(fields[i + 1], value[i]);
+    bool ok = fields.size() >= needed + 1;
+    for (size_t i = 0; ok && i < N && i + 1 < fields.size(); i++) ok = parseObjNumber(fields[i + 1], value[i]);
     records.values.push_back(value);
     records.readable.push_back(ok);
     return ok;
@@ -196,9 +199,9 @@ static ObjLine parseObjLine(const std::string& line, int number, ObjLists& lists
     if (fields.empty()) return READ;
     const std::string& key = fields[0];
     bool read = true;
-    if (key == "v") read = addRecord(fields, lists.positions);
-    else if (key == "vt") read = addRecord(fields, lists.uv);
-    else if (key == "vn") read = addRecord(fields, lists.normal);
+    if (key == "v") read = addRecord(fields, 3, lists.positions);
+    else if (key == "vt") read = addRecord(fields, 1, lists.uv); // "vt u" is a valid record, v 0
+    else if (key == "vn") read = addRecord(fields, 3, lists.normal);
     if (key != "f") return read ? READ : UNREADABLE_RECORD;
     if (fields.size() < 4) return MALFORMED_FACE;
     ObjFace face;
@@ -251,13 +254,22 @@ MeshData importObj(std::istream& text, const std::string& path) {
     ObjLists lists;
     ObjSkips badRecords, badFaces, unnamedFaces;
     int number = 0;
-    std::string line;
-    while (std::getline(text, line)) {
-        number++;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        ObjLine read = parseObjLine(line, number, lists);
-        if (read == UNREADABLE_RECORD) badRecords.add(number);
-        if (read == MALFORMED_FACE) badFaces.add(number);
+    std::string chunk, line;
+    for (bool first = true; std::getline(text, chunk); first = false) {
+        // A byte-order mark at the very start would make the first record's key unknown
+        // and shift every later index.
+        if (first && chunk.compare(0, 3, "\xEF\xBB\xBF") == 0) chunk.erase(0, 3);
+        // Old Mac files end lines with a lone CR; a CR just before the LF is one end with it.
+        size_t start = 0;
+        do {
+            size_t end = std::min(chunk.find('\r', start), chunk.size());
+            line.assign(chunk, start, end - start);
+            start = end + 1;
+            number++;
+            ObjLine read = parseObjLine(line, number, lists);
+            if (read == UNREADABLE_RECORD) badRecords.add(number);
+            if (read == MALFORMED_FACE) badFaces.add(number);
+        } while (start < chunk.size());
     }
 
     std::cout << "Optimizing indices " << path << std::endl;

@@ -34,15 +34,17 @@ void printFloats(const float* values, int count);
 void dedupVertices(const std::vector<float>& corners, std::vector<float>& data, std::vector<uint32_t>& ind);
 
 // Reads OBJ text and returns the framework's 9-float mesh (position at location 0,
-// normal at 2, texture coordinates at 1). Fields are separated by any run of blanks and
-// tabs, and a line's first field says what it is: only v, vt, vn and f lines are records;
-// every other line (comments, g, o, s, usemtl, unknown keys) is skipped silently. A face of
-// n corners gives the n - 2 triangles (1, k, k + 1) in its corner order; a negative index
-// counts back from the face's line (-1 the latest record of its kind). A v, vt or vn
-// record that cannot be read keeps its number, and a face naming it, a missing position
-// or nothing at all (counted back too far) is skipped whole. Prints
-// "Loading object     <path>", "Optimizing indices <path>" and, when lines were skipped,
-// one line saying how many of each kind and where the first was.
+// normal at 2, texture coordinates at 1). A UTF-8 byte-order mark at the very start is
+// skipped, and LF, CR LF and a lone CR each end a line. Fields are separated by any run of
+// blanks and tabs, and a line's first field says what it is: only v, vt, vn and f lines are
+// records (a vt of one number has v = 0); every other line (comments, g, o, s, usemtl,
+// unknown keys) is skipped silently. A face of n corners gives the n - 2 triangles
+// (1, k, k + 1) in its corner order; a negative index counts back from the face's line
+// (-1 the latest record of its kind). A v, vt or vn record that cannot be read keeps its
+// number, and a face naming it, a missing position or nothing at all (counted back too
+// far) is skipped whole. Prints "Loading object     <path>", "Optimizing indices <path>"
+// and, when lines were skipped, one line saying how many of each kind and where the first
+// was.
 MeshData importObj(std::istream& text, const std::string& path);
 
 // ---- ".qrk" bytes ----
