@@ -122,6 +122,22 @@ TEST_F(GraphTest, DrawnPieShowsEachSliceInItsSector) {
     }
 }
 
+// The program's last slice is drawn: 63 small green slices, then a 64th as large as all of
+// them together, in blue, over the pie's left half.
+TEST_F(GraphTest, TheSixtyFourthSliceIsDrawn) {
+    GraphQuark g(0);
+    placeAtCentre(g, true);
+    g.values.assign(maxPieSlices - 1, 1.0f);
+    g.values.push_back((float)(maxPieSlices - 1));
+    g.colors.assign(maxPieSlices - 1, glm::vec3(0, 1, 0));
+    g.colors.push_back(glm::vec3(0, 0, 1));
+    ASSERT_EQ(g.values.size(), 64u);
+    g.draw();
+    EXPECT_EQ(pixelAt(460, 400), glm::ivec3(0, 255, 0));
+    EXPECT_EQ(pixelAt(340, 400), glm::ivec3(0, 0, 255));
+    EXPECT_EQ(pixelAt(395, 340), glm::ivec3(0, 0, 255)); // just left of the top, where it ends
+}
+
 // A chart shows its own slices only: not those of a longer chart drawn before it, in the same
 // frame (the earlier chart's entries are still in the override maps) or in a later one (the
 // program keeps its uniforms). An empty or all-zero chart shows nothing.

@@ -227,6 +227,31 @@ TEST_F(PageTest, ContentSizeFollowsEachChildAsItIsDrawn) {
     EXPECT_TRUE(out.lines().empty());
 }
 
+TEST_F(PageTest, AChildThatShrankIsFollowedBeforeTheDrawShowsIt) {
+    // A blue page at (100, 100)-(300, 200), scrolled to the bottom of a red column 400 high
+    // with a green mark at page (10, 60)-(30, 80). The column shrinks to 150: the very next
+    // draw, with no update, already shows the content at the clamped scroll of 50.
+    PageQuark page(pageCentre, pageHalf);
+    page.setVec4(0, glm::vec4(0, 0, 1, 1));
+    Quark column = colouredQuad({100, 200, 0}, {100, 200, 1}, glm::vec4(1, 0, 0, 1));
+    Quark mark = colouredQuad({20, 70, 0}, {10, 10, 1}, glm::vec4(0, 1, 0, 1));
+    page.addChild("column", &column);
+    page.addChild("mark", &mark);
+    page.scrollY = 300;
+    page.draw();
+    column.position = {100, 75, 0};
+    column.scale = {100, 75, 1};
+    prepareWindow();
+    page.draw();
+    EXPECT_EQ(page.scrollY, 50.0f);
+    const Probe probes[] = {
+        {"the mark, moved up by the scroll", 120, 120, {0, 255, 0}},
+        {"the column's last rows", 200, 195, {255, 0, 0}},
+        {"where a flip would put the mark", 120, 180, {255, 0, 0}},
+    };
+    expectPixels(probes, "");
+}
+
 TEST_F(PageTest, FreshPageStartValues) {
     PageQuark page(pageCentre, pageHalf, 2);
     EXPECT_EQ(page.position, pageCentre);
@@ -296,19 +321,24 @@ TEST_F(PageTest, AChildMayRemoveChildrenWhileItIsDrawn) {
 }
 
 TEST_F(PageTest, ChildrenComingAndGoingInADrawChangeTheNextDrawOnly) {
-    // The children a draw walks are those it found when it began, less any removed on the
-    // way; one added meanwhile is drawn from the next draw on.
+    // The children a draw walks are those it found when it began, less any removed or
+    // replaced on the way; one added meanwhile, or in a replaced one's place, is drawn from
+    // the next draw on.
     struct Case {
         const char* what;
-        std::string drawer;                                // the child that changes the page
-        std::vector<std::string> removes, adds;            // what it removes, then adds
-        std::vector<std::string> first, second;            // the children drawn by two draws
+        std::string drawer;                                    // the child that changes the page
+        std::vector<std::string> removes;                      // what it removes, then
+        std::vector<std::pair<std::string, std::string>> adds; // (name, probe) it adds
+        std::vector<std::string> first, second;                // the probes drawn by two draws
     };
     const Case cases[] = {
         {"removes a later child", "a", {"c"}, {}, {"a", "b"}, {"a", "b"}},
         {"removes itself and a later child", "a", {"a", "b"}, {}, {"a", "c"}, {"c"}},
-        {"removes itself and adds a later child", "b", {"b"}, {"z"}, {"a", "b", "c"}, {"a", "c", "z"}},
-        {"adds an earlier and a later child", "b", {}, {"a2", "z"}, {"a", "b", "c"}, {"a", "a2", "b", "c", "z"}},
+        {"removes itself and adds a later child", "b", {"b"}, {{"z", "z"}}, {"a", "b", "c"}, {"a", "c", "z"}},
+        {"adds an earlier and a later child", "b", {}, {{"a2", "a2"}, {"z", "z"}}, {"a", "b", "c"},
+         {"a", "a2", "b", "c", "z"}},
+        // The child it replaced is not drawn; the new one is drawn in its place next time.
+        {"replaces a later child", "a", {}, {{"b", "z"}}, {"a", "c"}, {"a", "z", "c"}},
     };
     for (const Case& c : cases) {
         std::vector<std::pair<std::string, glm::vec3>> log;
@@ -318,7 +348,7 @@ TEST_F(PageTest, ChildrenComingAndGoingInADrawChangeTheNextDrawOnly) {
         ProbeQuark& drawer = *probes[c.drawer];
         drawer.page = &page;
         drawer.removes = c.removes;
-        for (const std::string& name : c.adds) drawer.adds.push_back({name, probes[name]});
+        for (const auto& [name, probe] : c.adds) drawer.adds.push_back({name, probes[probe]});
         page.addChild("a", &a);
         page.addChild("b", &b);
         page.addChild("c", &cc);

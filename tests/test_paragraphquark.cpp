@@ -49,6 +49,14 @@ TEST_F(ParagraphTest, LayoutLinesAndHeight) {
         float height;
     };
     const float twoWords = widthAt("ab c", 24); // "ab " fits, "ab c" does not
+    // A W at size 24 passes 20 pixels alone, and 40 after an indent of 30.
+    ASSERT_GT(widthAt("W", 24), 20);
+    ASSERT_LT(widthAt("W", 24), 40);
+    // "ab ab " fits with a pixel to spare, and a letter more does not.
+    const float threeWords = widthAt("ab ab ", 24) + 1;
+    ASSERT_GT(widthAt("ab ab a", 24), threeWords);
+    // "ab cd" fits, and its trailing blank would not.
+    const float inkOnly = (widthAt("ab cd", 24) + widthAt("ab cd ", 24)) / 2;
     const Case cases[] = {
         {"empty text", "", 200, 24, 0, 0, {""}, 48},
         {"empty text with spacing", "", 200, 24, 0, 10, {""}, 58},
@@ -57,6 +65,13 @@ TEST_F(ParagraphTest, LayoutLinesAndHeight) {
         {"one character", "0", 200, 24, 0, 0, {"0"}, 48},
         {"cut after the blank", "ab cd", twoWords, 24, 0, 0, {"ab ", "cd"}, 2 * 36 + 12},
         {"indent at least the width", "ab", 100, 24, 100, 0, {"", "ab"}, 2 * 36 + 12},
+        {"cut after the last blank of each line", "ab ab ab ab ab", threeWords, 24, 0, 0,
+         {"ab ab ", "ab ab ", "ab"}, 3 * 36 + 12},
+        {"the last line's trailing blank passes the box", "ab cd ", inkOnly, 24, 0, 0, {"ab cd "}, 48},
+        // A letter wider than the box is a line of its own, and no empty line follows it.
+        {"a letter past the box on each line", "WWW", 20, 24, 0, 0, {"W", "W", "W"}, 3 * 36 + 12},
+        {"a letter past the box after the indent", "W", 40, 24, 30, 0, {"W"}, 48},
+        {"trailing newline, the indent past the box", "ab\n", 100, 24, 150, 0, {"", "ab\n", ""}, 3 * 36 + 12},
         {"font never loaded", "ab cd ef gh", 1, 24, 0, 0, {"ab cd ef gh"}, 48},
         {"spacing between lines", "a\nb\nc", 200, 20, 0, 7, {"a\n", "b\n", "c"}, 3 * (30 + 7) + 10},
     };

@@ -98,11 +98,14 @@ TEST_F(ParticleTest, DistanceTextureHoldsADiscWithinTheSquare) {
 // The first addInstance makes the one shared buffer, attached to the quark's vertex array as
 // one matrix column per location 3 to 6, advancing once per instance.
 TEST_F(ParticleTest, AddInstanceSharesOneBuffer) {
-    EXPECT_EQ(particleInstanceBuffer, 0u);
+    const GLuint made = particleInstanceBuffer; // by an earlier test in this process, if any
     ParticleQuark a, b;
     a.addInstance(glm::vec3(1, 2, 3), glm::vec3(1), glm::vec3(0));
     const GLuint buffer = particleInstanceBuffer;
     EXPECT_NE(buffer, 0u);
+    if (made != 0) {
+        EXPECT_EQ(buffer, made);
+    }
     EXPECT_EQ(a.instances, std::vector<glm::mat4>{at(1, 2, 3)}); // a pure translation
     b.addInstance(at(4, 5, 6));
     b.addInstance(at(7, 8, 9));
@@ -133,12 +136,31 @@ TEST_F(ParticleTest, AddInstanceSharesOneBuffer) {
     glBindVertexArray(0);
 }
 
+// An empty quark draws nothing and leaves the shared buffer as it found it: not made when
+// there was none, and holding another quark's list when there is one.
 TEST_F(ParticleTest, NoInstancesDrawsNothing) {
-    ParticleQuark p;
-    const GLuint shader = currentShader;
-    EXPECT_EQ(primitivesDrawn([&] { p.draw(); }), 0u);
-    EXPECT_EQ(currentShader, shader);
-    EXPECT_EQ(particleInstanceBuffer, 0u);
+    ParticleQuark other;
+    for (bool filled : {false, true}) {
+        if (filled) other.addInstance(at(1, 2, 3));
+        ParticleQuark p;
+        const GLuint buffer = particleInstanceBuffer, shader = currentShader;
+        const size_t count = particleInstanceCount;
+        const ParticleQuark* holder = particleInstanceHolder;
+        // Compared as bytes: an earlier test may have left matrices that are not numbers.
+        auto bytes = [] {
+            const std::vector<glm::mat4> m = bufferContents();
+            return std::string((const char*)m.data(), m.size() * sizeof(glm::mat4));
+        };
+        const std::string contents = buffer ? bytes() : "";
+        EXPECT_EQ(primitivesDrawn([&] { p.draw(); }), 0u) << filled;
+        EXPECT_EQ(currentShader, shader) << filled;
+        EXPECT_EQ(particleInstanceBuffer, buffer) << filled;
+        EXPECT_EQ(particleInstanceCount, count) << filled;
+        EXPECT_EQ(particleInstanceHolder, holder) << filled;
+        if (buffer) {
+            EXPECT_TRUE(bytes() == contents) << filled;
+        }
+    }
 }
 
 TEST_F(ParticleTest, WorldDrawSortsFarthestFirst) {

@@ -188,6 +188,9 @@ void PageQuark::createTarget() {
 }
 
 void PageQuark::draw() {
+    // A page that is only drawn follows its children too, before drawing them: a child that
+    // shrank since must not leave this frame scrolled past the content's end.
+    followChildSizes(*this);
     const DrawStateCopy callerState = copyDrawState();
     const SavedGlState callerGl = saveGlState();
     // The page lies over what was drawn before it at its layer, its background as its
@@ -218,7 +221,6 @@ void PageQuark::draw() {
             currentDrawMode = 0;
             child->draw();
         }
-        followChildSizes(*this); // the content size stays true for a page that is only drawn
 
         restoreGlState(callerGl);
         glDepthFunc(GL_LEQUAL);

@@ -79,16 +79,19 @@ static float textWidth(const std::string& text, float fontSize, const std::strin
     return fontSize / size.y * size.x;
 }
 
-// A line without a blank (a word too long for the box) is cut into pieces that each fit:
-// while `line`, starting at x, is wider than the box, its longest leading piece that fits (at
-// least one letter) goes to `lines`, and the next piece starts at 0.
+// A line without a blank in its ink (a word too long for the box) is cut into pieces that
+// each fit: while the ink of `line`, starting at x, is wider than the box, its longest leading
+// piece that fits (at least one letter) goes to `lines`, and the next piece starts at 0. Blanks
+// the line ends with never pass the box: they stay on the last piece, which keeps a letter.
 static void cutLongWord(std::vector<std::string>& lines, std::string& line, float& x, float width, float fontSize,
                         const std::string& font) {
-    while (line.size() > 1 && textWidth(line, fontSize, font) + x > width) {
-        size_t n = line.size() - 1;
+    size_t ink = line.find_last_not_of(' ') + 1;
+    while (ink > 1 && textWidth(line.substr(0, ink), fontSize, font) + x > width) {
+        size_t n = ink - 1;
         while (n > 1 && textWidth(line.substr(0, n), fontSize, font) + x > width) n--;
         lines.push_back(line.substr(0, n));
         line.erase(0, n);
+        ink -= n;
         x = 0;
     }
 }
@@ -122,8 +125,18 @@ void ParagraphQuark::layout() {
         }
     }
     // The last line meets no further letter to cut it: cut it here when its ink, the blanks
-    // it ends with aside, passes the box.
-    if (textWidth(line.substr(0, line.find_last_not_of(' ') + 1), fontSize, font) + x > width) cutAtBlank();
+    // it ends with aside, passes the box; after the last blank within the ink, then the word
+    // after it in pieces. A blank past the ink would leave a last line with no letter.
+    const size_t ink = line.find_last_not_of(' ') + 1;
+    if (textWidth(line.substr(0, ink), fontSize, font) + x > width) {
+        const size_t blank = ink == 0 ? std::string::npos : line.find_last_of(' ', ink - 1);
+        if (blank != std::string::npos) {
+            lines.push_back(line.substr(0, blank + 1));
+            line.erase(0, blank + 1);
+            x = 0;
+        }
+        cutLongWord(lines, line, x, width, fontSize, font);
+    }
     lines.push_back(line);
     const double height = (double)lines.size() * (1.5 * fontSize + spacing) + fontSize / 2.0;
     scale = glm::vec3(width, (float)height, 0.0f);
