@@ -1,9 +1,17 @@
 // Opens the framework's window and draws a paragraph and a pie chart for a few frames. Run
 // it from a folder that holds res/ (the repository root): it reads its shaders, textures
-// and font from there.
+// and font from there, and fails without them.
 #include "graphquark.h"
 #include "paragraphquark.h"
 #include "vornak.h"
+#include <iostream>
+
+// A program whose shader file was missing or did not compile is no program to draw with.
+static bool linked(GLuint program) {
+    GLint ok = GL_FALSE;
+    if (program != 0) glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    return ok == GL_TRUE;
+}
 
 int main() {
     init("Vornak consumer", 400, 300);
@@ -16,6 +24,13 @@ int main() {
     pie.values = {1, 2};
     pie.colors = {{1, 0, 0}, {0, 0, 1}};
     pie.setBool(0, true); // screen space
+    const auto font = fonts.find("arial");
+    if (!linked(standardShader) || !linked(textShader) || !linked(pie.shader) || font == fonts.end() ||
+        font->second.empty()) {
+        std::cerr << "widgets: shaders or font missing; run from a folder that holds res/" << std::endl;
+        glfwTerminate();
+        return 1;
+    }
     for (int frame = 0; frame < 3 && shouldRun(); frame++) {
         beginFrame();
         glViewport(0, 0, screenWidth, screenHeight);
