@@ -362,7 +362,9 @@ TEST(DecodeImage, UndecodableBytesGiveNothingAndSayWhy) {
         {"no bytes", {}, "no bytes"},
         {"not an image", {'h', 'e', 'l', 'l', 'o'}, "the decoder fails: unknown image type"},
         {"a PNG cut after its signature", std::vector<unsigned char>(png.begin(), png.begin() + 12),
-         "the decoder fails: first not IHDR"},
+         "a PNG that ends before its IEND chunk"},
+        {"a PNG cut before its IEND chunk", std::vector<unsigned char>(png.begin(), png.end() - 12),
+         "a PNG that ends before its IEND chunk"},
         {"a plain-text PGM", std::vector<unsigned char>(plainPgm.begin(), plainPgm.end()),
          "the decoder fails: unknown image type"},
         {"an RLE BMP", bmp8(4, 4, 1), "the decoder fails: BMP RLE"},
@@ -378,6 +380,23 @@ TEST(DecodeImage, UndecodableBytesGiveNothingAndSayWhy) {
         EXPECT_EQ(problem, c.problem) << c.what;
         EXPECT_EQ(w + h + channels, 0) << c.what;
         EXPECT_TRUE(pixels.empty()) << c.what;
+    }
+}
+
+// Some of the decoder's failures give no reason of their own, such as image data whose
+// deflate block is of the reserved type: the line says so, and never repeats the reason of
+// an earlier decode or check.
+TEST(DecodeImage, AReasonIsNeverLeftOverFromAnEarlierDecode) {
+    const std::vector<unsigned char> good = fileBytes(writePng("good.png", 2, 1, 4, redAndHalfBlue));
+    const std::vector<unsigned char> reserved = pngFile(1, 1, 8, 6, 0, {0x78, 0x01, 0x07}); // last block, type 3
+    const std::vector<unsigned char> junk = {'h', 'e', 'l', 'l', 'o'};
+    for (const auto* before : {&good, &junk}) {
+        int w = 0, h = 0, channels = 0;
+        std::vector<glm::vec4> pixels;
+        std::string problem;
+        decodeImage(before->data(), before->size(), 4, w, h, channels, pixels, problem);
+        EXPECT_FALSE(decodeImage(reserved.data(), reserved.size(), 4, w, h, channels, pixels, problem));
+        EXPECT_EQ(problem, "the decoder fails: no reason given") << (before == &good ? "after a good PNG" : "after junk");
     }
 }
 
@@ -627,6 +646,7 @@ TEST(ReadImageFile, ReadsAFileUpToTheBoundThatFitsTheLargestPicture) {
         {"a file right at the bound", sparseFile("at.bin", maxImageFileBytes), maxImageFileBytes, ""},
         {"an empty file", sparseFile("empty.bin", 0), 0, ""},
         {"a missing file", tempPath("missing.bin"), 0, "the file cannot be opened: No such file or directory"},
+        {"a folder", ::testing::TempDir(), 0, "the file cannot be read: Is a directory"},
     };
     for (const Case& c : cases) {
         std::string problem = "stale";

@@ -71,6 +71,10 @@ TEST_F(ParagraphTest, LayoutLinesAndHeight) {
         // A letter wider than the box is a line of its own, and no empty line follows it.
         {"a letter past the box on each line", "WWW", 20, 24, 0, 0, {"W", "W", "W"}, 3 * 36 + 12},
         {"a letter past the box after the indent", "W", 40, 24, 30, 0, {"W"}, 48},
+        // Blanks that pass the box at the very end stay on the full line before them.
+        {"a blank after a letter past the box", "W ", 20, 24, 0, 0, {"W "}, 48},
+        {"blanks after letters past the box", "WW  ", 20, 24, 0, 0, {"W", "W  "}, 2 * 36 + 12},
+        {"blanks after a line just full", "ab cd  ", inkOnly, 24, 0, 0, {"ab cd  "}, 48},
         {"trailing newline, the indent past the box", "ab\n", 100, 24, 150, 0, {"", "ab\n", ""}, 3 * 36 + 12},
         {"font never loaded", "ab cd ef gh", 1, 24, 0, 0, {"ab cd ef gh"}, 48},
         {"spacing between lines", "a\nb\nc", 200, 20, 0, 7, {"a\n", "b\n", "c"}, 3 * (30 + 7) + 10},

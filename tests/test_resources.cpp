@@ -303,7 +303,7 @@ TEST_F(FrameworkTest, FailedLoadIsReportedCachedAndNeverRetried) {
     const Case cases[] = {{"missing file", tempPath("nothing-here.png"), "the file cannot be opened: No such file or directory"},
                           {"not an image", writeTempFile("garbage.png", "this is not a png"),
                            "the decoder fails: unknown image type"},
-                          {"truncated png", truncated, "the decoder fails: IDA"}};  // the decoder's name for the chunk it read
+                          {"truncated png", truncated, "a PNG that ends before its IEND chunk"}};
     for (const Case& c : cases) {
         CaptureStdout out;
         GLuint texture = loadTexture(c.path.c_str(), GL_LINEAR, GL_REPEAT, true);

@@ -103,7 +103,8 @@ std::vector<unsigned char> readImageFile(const char* path, std::string& problem)
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     // Then on to the real end, as a pipe, a device or a /proc file has no size: in blocks, up
     // to one byte past the bound, which tells a file too big. No buffer is copied while the
-    // file is read, so what is held stays within the bound; the blocks are joined at the end.
+    // file is read, so an endless one is refused holding the bound and a block; one that
+    // ends within it is joined at the end, when its bytes are briefly held twice.
     struct Block {
         std::unique_ptr<unsigned char[]> data;
         size_t size;
@@ -118,9 +119,10 @@ std::vector<unsigned char> readImageFile(const char* path, std::string& problem)
         total += block.size;
         blocks.push_back(std::move(block));
     }
+    const int readError = std::ferror(file) ? errno : 0; // a directory, say, or a failing disk
     std::fclose(file);
-    if (total > maxImageFileBytes) {
-        problem = tooBig;
+    if (total > maxImageFileBytes || readError) {
+        problem = readError ? std::string("the file cannot be read: ") + std::strerror(readError) : tooBig;
         return std::vector<unsigned char>();
     }
     bytes.reserve(total);
@@ -205,13 +207,12 @@ static bool isPnm16(const unsigned char* bytes, size_t size) {
 // image data as far as the stream goes, past what the picture needs, then reports success,
 // so a small file can take gigabytes. Both are checked here before it reads the file.
 
-// What the decoder reads of a PNG: the header's numbers and where the image data lies.
-struct PngLayout {
-    bool header = false; // a 13-byte IHDR came first
+// What the decoder reads of a PNG's header.
+struct PngHeader {
+    bool read = false; // a 13-byte IHDR was found
     uint32_t width = 0, height = 0;
     int depth = 0, color = 0, interlace = 0;
     bool apple = false; // a CgBI chunk: the image data is a raw deflate stream
-    std::vector<std::pair<size_t, size_t>> data; // offset and length of each IDAT chunk
 };
 
 static uint32_t be32(const unsigned char* p) {
@@ -223,18 +224,20 @@ static bool isPng(const unsigned char* bytes, size_t size) {
     return size >= 8 && std::memcmp(bytes, signature, 8) == 0;
 }
 
-// Walks the chunks as the decoder does, up to IEND (whose length it never reads), and says
-// why a chunk that runs past the end of the file is refused; "" otherwise.
-static std::string walkPng(const unsigned char* bytes, size_t size, PngLayout& png) {
+// Walks the chunks as the decoder does, up to IEND (whose length it never reads), filling
+// the header and, when `data` is given, appending the bytes of every IDAT chunk to it. Says
+// why a chunk that runs past the end of the file, or a file without IEND, which the decoder
+// never takes, is refused; "" otherwise.
+static std::string walkPng(const unsigned char* bytes, size_t size, PngHeader& png, std::vector<char>* data) {
     for (size_t at = 8; size - at >= 8;) {
         const uint32_t length = be32(bytes + at), type = be32(bytes + at + 4);
         at += 8;
-        if (type == be32((const unsigned char*)"IEND")) break;
+        if (type == be32((const unsigned char*)"IEND")) return "";
         if (length > size - at)
             return "a PNG chunk of " + std::to_string(length) + " bytes, past the end of the file";
         const unsigned char* body = bytes + at;
-        if (type == be32((const unsigned char*)"IHDR") && length == 13 && png.data.empty()) {
-            png.header = true;
+        if (type == be32((const unsigned char*)"IHDR") && length == 13 && !png.read) {
+            png.read = true;
             png.width = be32(body);
             png.height = be32(body + 4);
             png.depth = body[8];
@@ -242,20 +245,20 @@ static std::string walkPng(const unsigned char* bytes, size_t size, PngLayout& p
             png.interlace = body[12];
         } else if (type == be32((const unsigned char*)"CgBI")) {
             png.apple = true;
-        } else if (type == be32((const unsigned char*)"IDAT")) {
-            png.data.emplace_back(at, length);
+        } else if (type == be32((const unsigned char*)"IDAT") && data) {
+            data->insert(data->end(), body, body + length);
         }
         at += std::min<size_t>((size_t)length + 4, size - at); // the data and its CRC
     }
-    return "";
+    return "a PNG that ends before its IEND chunk";
 }
 
 // The bytes the image data of a PNG picture inflates to: each row of each pass (one pass,
 // or the seven of an interlaced picture) is a filter byte and its samples, packed. 0 for a
 // header the decoder refuses or a picture over the bound, which are left to it.
-static size_t pngDataBytes(const PngLayout& png) {
+static size_t pngDataBytes(const PngHeader& png) {
     const int depth = png.depth, color = png.color;
-    if (!png.header || (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)) return 0;
+    if (!png.read || (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)) return 0;
     if (color > 6 || (color & 1 && color != 3) || (color == 3 && depth == 16) || png.interlace > 1) return 0;
     if (png.width == 0 || png.height == 0 || (uint64_t)png.width * png.height > (uint64_t)maxImagePixels) return 0;
     const uint64_t samples = color == 3 ? 1 : (color & 2 ? 3 : 1) + (color & 4 ? 1 : 0);
@@ -278,19 +281,30 @@ static size_t pngDataBytes(const PngLayout& png) {
 // it, and the decoder takes what it needs and leaves the rest.
 static constexpr size_t pngDataSlack = 65536;
 
+// stb keeps its last failure's reason, and a few of its failures set none. A reason set just
+// before a call tells "none" from one left over: an inflation that always fails gives it,
+// "output buffer limit" (one stored byte into no room), which a load never gives as its
+// buffers grow, or "bad zlib header" (no bytes).
+static const char* presetReason(bool outputLimit) {
+    static const unsigned char oneStoredByte[] = {0x78, 0x01, 0x01, 0x01, 0x00, 0xFE, 0xFF, 0x00};
+    char none = 0;
+    stbi_zlib_decode_buffer(&none, 0, (const char*)oneStoredByte, outputLimit ? (int)sizeof oneStoredByte : 0);
+    return stbi_failure_reason();
+}
+
 // Why a PNG's image data is refused: it inflates past what its picture needs (and the
 // slack). It is inflated, all chunks joined, into a buffer of that size, which the stream
 // cannot overrun. "" for any other bytes, including image data the decoder will refuse.
 static std::string pngDataProblem(const unsigned char* bytes, size_t size) {
-    PngLayout png;
-    if (!isPng(bytes, size) || !walkPng(bytes, size, png).empty() || png.data.empty()) return "";
+    PngHeader png;
+    std::vector<char> stream;
+    if (!isPng(bytes, size) || !walkPng(bytes, size, png, &stream).empty() || stream.size() > (size_t)INT_MAX)
+        return "";
     const size_t need = pngDataBytes(png);
     if (need == 0) return "";
-    std::vector<char> stream;
-    for (const auto& [at, length] : png.data) stream.insert(stream.end(), bytes + at, bytes + at + length);
-    if (stream.size() > (size_t)INT_MAX) return "";
     const size_t room = need + pngDataSlack;
     std::unique_ptr<char[]> out(new char[room]);
+    presetReason(false);
     const int got = png.apple ? stbi_zlib_decode_noheader_buffer(out.get(), (int)room, stream.data(), (int)stream.size())
                               : stbi_zlib_decode_buffer(out.get(), (int)room, stream.data(), (int)stream.size());
     const char* reason = stbi_failure_reason();
@@ -304,8 +318,8 @@ std::string imageBytesProblem(const unsigned char* bytes, size_t size) {
     std::string problem = jpegTablesProblem([&] { return at < size ? (int)bytes[at++] : -1; });
     if (problem.empty()) problem = psdProblem(bytes, size);
     if (problem.empty()) problem = pnmHeaderProblem(bytes, size);
-    PngLayout png;
-    if (problem.empty() && isPng(bytes, size)) problem = walkPng(bytes, size, png);
+    PngHeader png;
+    if (problem.empty() && isPng(bytes, size)) problem = walkPng(bytes, size, png, nullptr);
     return problem;
 }
 
@@ -325,13 +339,15 @@ std::vector<unsigned char> decodeImageBytes(const unsigned char* bytes, size_t s
     if (problem.empty() && stbi_info_from_memory(bytes, (int)size, &w, &h, &c)) problem = imageSizeProblem(w, h);
     if (problem.empty()) problem = pngDataProblem(bytes, size);
     if (!problem.empty()) return pixels;
+    const char* preset = presetReason(true);
     unsigned char* data = isPnm16(bytes, size) ? loadPnm16(bytes, size, w, h, c)
                                                : stbi_load_from_memory(bytes, (int)size, &w, &h, &c, 0);
     if (!data) {
         // The reason may quote the file (a chunk's name): only printable characters reach the line.
         const char* reason = stbi_failure_reason();
+        if (!reason || reason == preset || !*reason) reason = "no reason given";
         problem = "the decoder fails: ";
-        for (const char* c = reason ? reason : "no reason given"; *c; c++) problem += *c >= ' ' && *c <= '~' ? *c : '?';
+        for (const char* c = reason; *c; c++) problem += *c >= ' ' && *c <= '~' ? *c : '?';
         return pixels;
     }
     problem = imageSizeProblem(w, h);

@@ -41,18 +41,20 @@ int channelsFor(const char* path);
 // source such as /dev/zero is read that far and no further.
 constexpr size_t maxImageFileBytes = 9 * (size_t)maxImagePixels + ((size_t)16 << 20);
 
-// Every byte of the file at path, read to its end (a pipe or /proc file too). Empty for a
-// file that cannot be opened, with problem "the file cannot be opened: " and the system's
-// reason; empty for a file of more than maxImageFileBytes, with problem "more than the 167772160 bytes an image file may have":
-// a regular one by its size, unread, any other once it has given one byte more, never
-// holding more than that bound (and one block of 1 MiB) on the way.
+// Every byte of the file at path, read to its end (a pipe or /proc file too). Empty, with
+// problem saying why, for a file that cannot be opened ("the file cannot be opened: " and
+// the system's reason) or read ("the file cannot be read: " and the reason), and for one
+// of more than maxImageFileBytes ("more than the 167772160 bytes an image file may have"):
+// a regular one by its size, unread, any other once it has given one byte more, holding no
+// more than that bound and a block of 1 MiB on the way.
 std::vector<unsigned char> readImageFile(const char* path, std::string& problem);
 
 // Why image file bytes are refused before the decoder reads a byte of them, its header
 // reader included: a JPEG table it would overrun, a PSD picture of more than three
 // channels, whose matte it removes with undefined conversions, a PNM header number beyond
-// an int, which overflows its count, or a PNG chunk that runs past the end of the file,
-// whose length it would reserve first. "" for any other bytes.
+// an int, which overflows its count, a PNG chunk that runs past the end of the file, whose
+// length it would reserve first, or a PNG without its IEND chunk, which it never decodes.
+// "" for any other bytes.
 std::string imageBytesProblem(const unsigned char* bytes, size_t size);
 
 // Decodes image file bytes under the decoder's current vertical-flip setting into width x

@@ -137,7 +137,10 @@ void ParagraphQuark::layout() {
         }
         cutLongWord(lines, line, x, width, fontSize, font);
     }
-    lines.push_back(line);
+    // Blanks cut off at the end of a full line are no line of their own: they stay on it.
+    const bool blanksOnly = ink == 0 && !line.empty();
+    if (blanksOnly && !lines.empty() && !lines.back().empty() && lines.back().back() != '\n') lines.back() += line;
+    else lines.push_back(line);
     const double height = (double)lines.size() * (1.5 * fontSize + spacing) + fontSize / 2.0;
     scale = glm::vec3(width, (float)height, 0.0f);
 }
