@@ -1,18 +1,19 @@
-// PNG decoding of a 1024 x 1024 RGBA picture: the framework's guarded decode beside the bare
-// decoder, so that the cost of the checks (the image data inflated once more) shows.
+// PNG decoding, RGBA: the framework's guarded decode beside the bare decoder on the same
+// bytes, so that the cost of the checks and the memory budget shows. Pictures of 256, 1024
+// and 4096 pixels a side, photo-like (gradients with noise) and flat (one colour).
 #include "imagedecode.h"
 #include <stb_image.h>
 #include <stb_image_write.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <map>
 
 namespace {
 
-constexpr int side = 1024;
-
-// Smooth gradients with a little noise: compresses about as well as a texture does.
-const std::vector<unsigned char>& pngBytes() {
-    static std::vector<unsigned char> png;
+// The PNG of a side x side picture, made once a kind.
+const std::vector<unsigned char>& pngBytes(int side, bool photo) {
+    static std::map<std::pair<int, bool>, std::vector<unsigned char>> made;
+    std::vector<unsigned char>& png = made[{side, photo}];
     if (!png.empty()) return png;
     std::vector<unsigned char> rgba((size_t)side * side * 4);
     unsigned seed = 1;
@@ -20,8 +21,12 @@ const std::vector<unsigned char>& pngBytes() {
         for (int x = 0; x < side; x++) {
             seed = seed * 1103515245u + 12345u;
             unsigned char* p = &rgba[((size_t)y * side + x) * 4];
-            p[0] = (unsigned char)(x / 4), p[1] = (unsigned char)(y / 4);
-            p[2] = (unsigned char)((x + y) / 8 + (seed >> 29)), p[3] = 255;
+            if (photo) {
+                p[0] = (unsigned char)(x * 256 / side), p[1] = (unsigned char)(y * 256 / side);
+                p[2] = (unsigned char)((x + y) * 128 / side + (seed >> 29)), p[3] = 255;
+            } else {
+                p[0] = 40, p[1] = 90, p[2] = 160, p[3] = 255;
+            }
         }
     stbi_write_png_to_func(
         [](void* out, void* data, int size) {
@@ -33,7 +38,7 @@ const std::vector<unsigned char>& pngBytes() {
 }
 
 void BM_DecodePngGuarded(benchmark::State& state) {
-    const std::vector<unsigned char>& png = pngBytes();
+    const std::vector<unsigned char>& png = pngBytes((int)state.range(0), state.range(1) != 0);
     for (auto _ : state) {
         int w = 0, h = 0, channels = 0;
         std::string problem;
@@ -41,10 +46,9 @@ void BM_DecodePngGuarded(benchmark::State& state) {
         benchmark::DoNotOptimize(pixels.data());
     }
 }
-BENCHMARK(BM_DecodePngGuarded)->Unit(benchmark::kMillisecond);
 
 void BM_DecodePngBare(benchmark::State& state) {
-    const std::vector<unsigned char>& png = pngBytes();
+    const std::vector<unsigned char>& png = pngBytes((int)state.range(0), state.range(1) != 0);
     for (auto _ : state) {
         int w = 0, h = 0, channels = 0;
         unsigned char* pixels = stbi_load_from_memory(png.data(), (int)png.size(), &w, &h, &channels, 4);
@@ -52,7 +56,16 @@ void BM_DecodePngBare(benchmark::State& state) {
         stbi_image_free(pixels);
     }
 }
-BENCHMARK(BM_DecodePngBare)->Unit(benchmark::kMillisecond);
+
+// Arguments: the side, and 1 for photo-like or 0 for flat. Each pair of lines compares.
+void sizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"side", "photo"});
+    for (int side : {256, 1024, 4096})
+        for (int photo : {1, 0}) b->Args({side, photo});
+    b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_DecodePngGuarded)->Apply(sizes);
+BENCHMARK(BM_DecodePngBare)->Apply(sizes);
 
 } // namespace
 

@@ -11,6 +11,12 @@
 #include <thread>
 #include <unistd.h>
 
+// The decoder's allocations that cannot be had give null in the sanitizer build as they do
+// without it, rather than ending the process: some tests below cap the address space.
+#ifdef __SANITIZE_ADDRESS__
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+
 static std::string tempPath(const std::string& name) {
     return ::testing::TempDir() + "vornak_" + std::to_string(getpid()) + "_" + name;
 }
@@ -442,11 +448,19 @@ TEST(DecodeImage, APictureBeyondTheBoundIsRefusedBeforeItsPixels) {
     EXPECT_LT(peakMiB() - before, 64) << "no pixel of a refused picture was decoded";
 }
 
-// The image data of a PNG may inflate to what its picture needs and 64 KiB more: rows of a
-// filter byte and packed samples, in one pass or seven (interlaced). Each picture below is
-// given exactly that, which decodes, and one byte more, which is refused with the need.
-TEST(DecodeImage, PngImageDataInflatesToWhatItsPictureNeedsAndNoFurther) {
-    const size_t slack = 65536;
+// What the decoder says when a file's data would take more memory than its picture may.
+static bool refusedAtTheBudget(const std::string& problem, uint32_t w, uint32_t h, size_t fileSize) {
+    const std::string head = "the decoder asks for more than the ";
+    const std::string tail = " bytes a " + std::to_string(w) + " x " + std::to_string(h) + " picture in a file of " +
+                             std::to_string(fileSize) + " bytes may take";
+    return problem.size() > head.size() + tail.size() && problem.compare(0, head.size(), head) == 0 &&
+           problem.compare(problem.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The image data of a PNG inflates to rows of a filter byte and packed samples, in one pass
+// or seven (interlaced). Each picture below is given exactly that, which decodes, that and
+// 64 KiB more, which decodes too, and 64 MiB, which outgrows what the picture may take.
+TEST(DecodeImage, PngImageDataThatInflatesFarPastItsPictureIsRefused) {
     struct Case { uint32_t w, h; int depth, color, interlace; size_t need; };
     const Case cases[] = {
         {5, 3, 8, 6, 0, 3 * 21},                   // RGBA: three rows of 1 + 20 bytes
@@ -454,6 +468,7 @@ TEST(DecodeImage, PngImageDataInflatesToWhatItsPictureNeedsAndNoFurther) {
         {13, 7, 1, 0, 1, 2 + 2 + 2 + 4 + 4 + 8 + 9},  // 1-bit grey, rows rounded up to bytes
         {3, 2, 16, 6, 1, 9 + 0 + 0 + 9 + 0 + 9 + 25}, // 16-bit RGBA
         {4, 4, 4, 3, 0, 4 * 3},                    // 4-bit palette indices
+        {300, 200, 8, 2, 0, 200 * 901},            // RGB, larger than the budget's 1 MiB for tables
     };
     for (const Case& c : cases) {
         const std::string what = std::to_string(c.w) + " x " + std::to_string(c.h) + ", " +
@@ -462,17 +477,15 @@ TEST(DecodeImage, PngImageDataInflatesToWhatItsPictureNeedsAndNoFurther) {
         int w = 0, h = 0, channels = 0;
         std::vector<glm::vec4> pixels;
         std::string problem;
-        for (size_t extra : {(size_t)0, slack}) {
+        for (size_t extra : {(size_t)0, (size_t)65536}) {
             std::vector<unsigned char> file = pngFile(c.w, c.h, c.depth, c.color, c.interlace, zlibZeros(c.need + extra));
             EXPECT_TRUE(decodeImage(file.data(), file.size(), 4, w, h, channels, pixels, problem))
                 << what << " and " << extra << " bytes to spare: " << problem;
             EXPECT_EQ(glm::ivec2(w, h), glm::ivec2(c.w, c.h)) << what;
         }
-        std::vector<unsigned char> file = pngFile(c.w, c.h, c.depth, c.color, c.interlace, zlibZeros(c.need + slack + 1));
+        std::vector<unsigned char> file = pngFile(c.w, c.h, c.depth, c.color, c.interlace, zlibZeros(64 << 20));
         EXPECT_FALSE(decodeImage(file.data(), file.size(), 4, w, h, channels, pixels, problem)) << what;
-        EXPECT_EQ(problem, "PNG image data that inflates past the " + std::to_string(c.need) + " bytes its " +
-                               std::to_string(c.w) + " x " + std::to_string(c.h) + " picture needs")
-            << what;
+        EXPECT_TRUE(refusedAtTheBudget(problem, c.w, c.h, file.size())) << what << ": " << problem;
     }
 }
 
@@ -502,29 +515,119 @@ TEST(DecodeImage, PngImageDataWithBytesToSpareDecodesAsWithout) {
     }
 }
 
-// Two small files that took gigabytes: image data that inflates to 1 GiB for a 1 x 1
-// picture, and a chunk that claims 1.3 GB of a 68-byte file. Both are refused with the
-// address space capped at 96 MiB more than the process holds, so neither a peak nor a single
-// allocation beyond that happened.
+// Small files that took gigabytes or ended the process: image data that inflates to 1 GiB
+// for a 1 x 1 or a 1024 x 1024 picture, a chunk that claims 1.3 GB of a 68-byte file, and a
+// 4096 x 4096 16-bit picture, for which the decoder asks 128 MiB at once, of 100 bytes. Each
+// is refused with the address space capped at 96 MiB more than the process holds, so
+// neither a peak nor a single allocation beyond that happened, and none ends the process.
 TEST(DecodeImage, APngThatClaimsOrInflatesToGigabytesIsRefusedInLittleMemory) {
-    struct Case { const char* what; std::vector<unsigned char> file; std::string problem; };
+    struct Case { const char* what; uint32_t w, h; std::vector<unsigned char> file; std::string problem; };
     const Case cases[] = {
-        {"1 GiB of image data", pngFile(1, 1, 8, 6, 0, zlibZeros((uint64_t)1 << 30)),
-         "PNG image data that inflates past the 5 bytes its 1 x 1 picture needs"},
-        {"a chunk past the end", pngOfAnOverlongChunk(), "a PNG chunk of 1300000000 bytes, past the end of the file"},
+        {"1 GiB of image data", 1, 1, pngFile(1, 1, 8, 6, 0, zlibZeros((uint64_t)1 << 30)), ""},
+        {"1 GiB of image data for a larger picture", 1024, 1024, pngFile(1024, 1024, 8, 6, 0, zlibZeros((uint64_t)1 << 30)), ""},
+        {"a chunk past the end", 1, 1, pngOfAnOverlongChunk(), "a PNG chunk of 1300000000 bytes, past the end of the file"},
+        {"128 MiB asked for at once", 4096, 4096, pngFile(4096, 4096, 16, 6, 0, zlibStored(std::vector<unsigned char>(100))),
+         "the decoder fails: out of memory for 134221824 bytes"}, // a filter byte and 8 bytes a pixel a row
     };
     ASSERT_LT(cases[0].file.size(), (size_t)2 << 20) << "a small file";
-    ASSERT_EQ(cases[1].file.size(), 68u);
+    ASSERT_EQ(cases[2].file.size(), 68u);
     withAddressSpaceLimit(96, [&] {
         for (const Case& c : cases) {
             int w = 5, h = 5, channels = 5;
             std::vector<glm::vec4> pixels;
             std::string problem;
             EXPECT_FALSE(decodeImage(c.file.data(), c.file.size(), 4, w, h, channels, pixels, problem)) << c.what;
-            EXPECT_EQ(problem, c.problem) << c.what;
+            if (c.problem.empty()) EXPECT_TRUE(refusedAtTheBudget(problem, c.w, c.h, c.file.size())) << c.what << ": " << problem;
+            else EXPECT_EQ(problem, c.problem) << c.what;
             EXPECT_EQ(w + h + channels, 0) << c.what;
         }
     });
+}
+
+// The stb writer's output, gathered in memory.
+static void appendTo(void* to, void* data, int n) {
+    auto* bytes = static_cast<std::vector<unsigned char>*>(to);
+    bytes->insert(bytes->end(), (unsigned char*)data, (unsigned char*)data + n);
+}
+
+// w x h pixels of n bytes whose values run differently along x and y, so a flip shows.
+static std::vector<unsigned char> ramp(int w, int h, int n) {
+    std::vector<unsigned char> out((size_t)w * h * n);
+    for (size_t i = 0; i < out.size(); i++) {
+        const size_t p = i / n, x = p % w, y = p / w;
+        out[i] = (unsigned char)(x * 3 + y * 7 + (i % n) * 50);
+    }
+    return out;
+}
+
+// A GIF whose 1024 x 1024 screen holds one 1 x 1 image: the decoder works on the whole screen.
+static std::vector<unsigned char> screenGif() {
+    std::vector<unsigned char> gif = {'G', 'I', 'F', '8', '9', 'a', 0x00, 0x04, 0x00, 0x04, 0x80, 0, 0,
+                                      10, 20, 30, 200, 100, 50}; // a global table of two colours
+    gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0});   // the image at (0, 0), 1 x 1
+    gif.insert(gif.end(), {2, 2, 0x44, 0x01, 0, 0x3B});          // LZW: clear, 0, end; the trailer
+    return gif;
+}
+
+// A raw 8-bit RGB PSD of the given pixels.
+static std::vector<unsigned char> psdFile(int w, int h, const std::vector<unsigned char>& rgb) {
+    std::vector<unsigned char> psd = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3};
+    be32(psd, (uint32_t)h);
+    be32(psd, (uint32_t)w);
+    psd.insert(psd.end(), {0, 8, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}); // no tables; raw
+    for (int c = 0; c < 3; c++)
+        for (size_t p = 0; p < (size_t)w * h; p++) psd.push_back(rgb[p * 3 + c]);
+    return psd;
+}
+
+// The decoder may hold what the worst of every format needs for its picture: each picture
+// below, large enough that the budget's room for tables is small beside it, decodes under
+// its budget to what the decoder alone gives, byte for byte.
+TEST(DecodeImage, EveryFormatDecodesWithinItsBudgetAsTheDecoderAlone) {
+    const int side = 1024;
+    const std::vector<unsigned char> rgb = ramp(side, side, 3), rgba = ramp(side, side, 4);
+    std::vector<float> light(rgb.size());
+    for (size_t i = 0; i < rgb.size(); i++) light[i] = rgb[i] / 64.0f;
+    struct Case { std::string what; std::vector<unsigned char> file; };
+    std::vector<Case> cases;
+    auto written = [&](const char* what, const std::function<void(std::vector<unsigned char>*)>& write) {
+        std::vector<unsigned char> file;
+        write(&file);
+        cases.push_back({what, file});
+    };
+    written("JPEG", [&](auto* f) { stbi_write_jpg_to_func(appendTo, f, side, side, 3, rgb.data(), 80); });
+    written("JPEG of one column", [&](auto* f) { stbi_write_jpg_to_func(appendTo, f, 1, 60000, 3, rgb.data(), 80); });
+    written("BMP", [&](auto* f) { stbi_write_bmp_to_func(appendTo, f, side, side, 4, rgba.data()); });
+    written("TGA", [&](auto* f) { stbi_write_tga_to_func(appendTo, f, side, side, 4, rgba.data()); });
+    written("HDR", [&](auto* f) { stbi_write_hdr_to_func(appendTo, f, side, side, 3, light.data()); });
+    written("PNG", [&](auto* f) { stbi_write_png_to_func(appendTo, f, side, side, 4, rgba.data(), side * 4); });
+    cases.push_back({"PPM", pnm("P6 1024 1024 255\n", rgb)});
+    cases.push_back({"PSD", psdFile(side, side, rgb)});
+    cases.push_back({"GIF", screenGif()});
+    // Every kind of PNG image data, interlaced or not: zeros are a valid picture of each.
+    for (int color : {0, 2, 3, 4, 6})
+        for (int depth : {1, 8, 16})
+            for (int interlace : {0, 1}) {
+                if ((color != 0 && color != 3 && depth == 1) || (color == 3 && depth == 16)) continue;
+                const int samples = color == 2 ? 3 : color == 4 ? 2 : color == 6 ? 4 : 1;
+                const size_t row = 1 + ((size_t)side * samples * depth + 7) / 8;
+                std::vector<unsigned char> data = zlibZeros(row * side * (interlace ? 2 : 1)); // the passes need more
+                cases.push_back({"PNG, " + std::to_string(depth) + "-bit colour type " + std::to_string(color) +
+                                     (interlace ? ", interlaced" : ""),
+                                 pngFile(side, side, depth, color, interlace, data)});
+            }
+    for (const Case& c : cases) {
+        int w = 0, h = 0, channels = 0;
+        std::string problem;
+        std::vector<unsigned char> got = decodeImageBytes(c.file.data(), c.file.size(), 4, w, h, channels, problem);
+        EXPECT_EQ(problem, "") << c.what;
+        int sw = 0, sh = 0, sc = 0;
+        unsigned char* alone = stbi_load_from_memory(c.file.data(), (int)c.file.size(), &sw, &sh, &sc, 4);
+        ASSERT_NE(alone, nullptr) << c.what;
+        EXPECT_EQ(glm::ivec3(w, h, channels), glm::ivec3(sw, sh, sc)) << c.what;
+        EXPECT_TRUE(got == std::vector<unsigned char>(alone, alone + (size_t)sw * sh * 4)) << c.what;
+        stbi_image_free(alone);
+    }
 }
 
 // A JPEG from the encoder, and a Huffman table segment listing `codes` codes (all 0).
@@ -687,6 +790,36 @@ TEST(ReadImageFile, AnEndlessDeviceIsRefusedHoldingNoMoreThanTheBound) {
     writer.join();
     EXPECT_EQ(problem, "");
     EXPECT_TRUE(got == sent) << got.size() << " bytes of " << sent.size();
+}
+
+// Where the decoder's work fits but the pixels the load makes of it do not, or the file's
+// bytes do not, a load says so and gives nothing: a 4096 x 4096 grey PNG decodes in 32 MiB,
+// but as RGBA floats it takes 256 MiB; a file of 150 MiB does not fit at all.
+TEST(DecodeImage, NoLoadThrowsForWantOfMemory) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's operator new ends the process where memory runs out";
+#endif
+    const std::vector<unsigned char> grey = pngFile(4096, 4096, 8, 0, 0, zlibZeros(4096 * 4097));
+    const std::string greyPath = tempPath("grey.png");
+    std::ofstream(greyPath, std::ios::binary).write((const char*)grey.data(), (std::streamsize)grey.size());
+    const std::string bigPath = sparseFile("big.bin", 150 << 20);
+    withAddressSpaceLimit(96, [&] {
+        int w = 5, h = 5, channels = 5;
+        std::vector<glm::vec4> pixels;
+        std::string problem;
+        EXPECT_FALSE(decodeImage(grey.data(), grey.size(), 4, w, h, channels, pixels, problem));
+        EXPECT_EQ(problem, "out of memory for 268435456 bytes");
+        EXPECT_EQ(w + h + channels, 0);
+        EXPECT_TRUE(loadImagePixels(greyPath.c_str()).empty());
+        {
+            CaptureStdout out;
+            Image image(greyPath.c_str(), false);
+            EXPECT_EQ(glm::ivec2(image.width, image.height), glm::ivec2(0));
+            EXPECT_EQ(out.text(), "Failed to load image " + greyPath + ": out of memory for 268435456 bytes\n");
+        }
+        EXPECT_TRUE(readImageFile(bigPath.c_str(), problem).empty());
+        EXPECT_EQ(problem, "the file cannot be read: out of memory for 157286400 bytes");
+    });
 }
 
 // ============================================================================

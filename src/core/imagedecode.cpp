@@ -2,6 +2,7 @@
 // under the guards that keep the decoder inside its buffers and the pixels within bounds.
 // Touches no OpenGL.
 #include "imagedecode.h"
+#include "stbmemory.h"
 #include <stb_image.h>
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 // ".png" anywhere in the path means RGBA; anything else is decoded as RGB.
 int channelsFor(const char* path) { return std::strstr(path, ".png") ? 4 : 3; }
@@ -62,17 +64,30 @@ std::string jpegTablesProblem(const std::function<int()>& next) {
     return "";
 }
 
-std::vector<unsigned char> toChannels(const unsigned char* data, size_t count, int from, int to) {
-    std::vector<unsigned char> out(count * (size_t)to);
-    for (size_t p = 0; p < count; p++) {
-        const unsigned char* in = data + p * (size_t)from;
-        unsigned char* px = &out[p * (size_t)to];
-        bool grey = from < 3;
-        px[0] = in[0];
-        px[1] = grey ? in[0] : in[1];
-        px[2] = grey ? in[0] : in[2];
-        if (to == 4) px[3] = from == 2 ? in[1] : from == 4 ? in[3] : 255;
+// One loop for each pair of counts, so that none of them asks per pixel what to do.
+template <int From, int To> static void convertPixels(const unsigned char* in, size_t count, unsigned char* out) {
+    for (size_t p = 0; p < count; p++, in += From, out += To) {
+        out[0] = in[0];
+        out[1] = in[From < 3 ? 0 : 1];
+        out[2] = in[From < 3 ? 0 : 2];
+        if constexpr (To == 4) out[3] = From == 2 ? in[1] : From == 4 ? in[3] : 255;
     }
+}
+
+template <int To> static void convertPixelsTo(const unsigned char* in, size_t count, int from, unsigned char* out) {
+    switch (from) {
+    case 1: convertPixels<1, To>(in, count, out); break;
+    case 2: convertPixels<2, To>(in, count, out); break;
+    case 3: convertPixels<3, To>(in, count, out); break;
+    default: convertPixels<4, To>(in, count, out); break;
+    }
+}
+
+std::vector<unsigned char> toChannels(const unsigned char* data, size_t count, int from, int to) {
+    if (from == to) return std::vector<unsigned char>(data, data + count * (size_t)to);
+    std::vector<unsigned char> out(count * (size_t)to);
+    if (to == 4) convertPixelsTo<4>(data, count, from, out.data());
+    else convertPixelsTo<3>(data, count, from, out.data());
     return out;
 }
 
@@ -94,41 +109,46 @@ std::vector<unsigned char> readImageFile(const char* path, std::string& problem)
             return bytes;
         }
     }
-    FILE* file = std::fopen(path, "rb");
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), std::fclose);
     if (!file) {
         problem = std::string("the file cannot be opened: ") + std::strerror(errno);
         return bytes;
     }
-    bytes.resize((size_t)size);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    // Then on to the real end, as a pipe, a device or a /proc file has no size: in blocks, up
-    // to one byte past the bound, which tells a file too big. No buffer is copied while the
-    // file is read, so an endless one is refused holding the bound and a block; one that
-    // ends within it is joined at the end, when its bytes are briefly held twice.
-    struct Block {
-        std::unique_ptr<unsigned char[]> data;
-        size_t size;
-    };
-    std::vector<Block> blocks;
-    size_t total = bytes.size();
-    for (int c; total <= maxImageFileBytes && (c = std::fgetc(file)) != EOF;) {
-        const size_t room = std::min(imageReadBlock, maxImageFileBytes + 1 - total);
-        Block block{std::unique_ptr<unsigned char[]>(new unsigned char[room]), 1};
-        block.data[0] = (unsigned char)c;
-        block.size += std::fread(block.data.get() + 1, 1, room - 1, file);
-        total += block.size;
-        blocks.push_back(std::move(block));
-    }
-    const int readError = std::ferror(file) ? errno : 0; // a directory, say, or a failing disk
-    std::fclose(file);
-    if (total > maxImageFileBytes || readError) {
-        problem = readError ? std::string("the file cannot be read: ") + std::strerror(readError) : tooBig;
+    size_t total = (size_t)size;
+    try {
+        bytes.resize((size_t)size);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
+        // Then on to the real end, as a pipe, a device or a /proc file has no size: in blocks,
+        // up to one byte past the bound, which tells a file too big. No buffer is copied while
+        // the file is read, so an endless one is refused holding the bound and a block; one
+        // that ends within it is joined at the end, when its bytes are briefly held twice.
+        struct Block {
+            std::unique_ptr<unsigned char[]> data;
+            size_t size;
+        };
+        std::vector<Block> blocks;
+        total = bytes.size();
+        for (int c; total <= maxImageFileBytes && (c = std::fgetc(file.get())) != EOF;) {
+            const size_t room = std::min(imageReadBlock, maxImageFileBytes + 1 - total);
+            Block block{std::unique_ptr<unsigned char[]>(new unsigned char[room]), 1};
+            block.data[0] = (unsigned char)c;
+            block.size += std::fread(block.data.get() + 1, 1, room - 1, file.get());
+            total += block.size;
+            blocks.push_back(std::move(block));
+        }
+        const int readError = std::ferror(file.get()) ? errno : 0; // a directory, say, or a failing disk
+        if (total > maxImageFileBytes || readError) {
+            problem = readError ? std::string("the file cannot be read: ") + std::strerror(readError) : tooBig;
+            return std::vector<unsigned char>();
+        }
+        bytes.reserve(total);
+        for (Block& block : blocks) {
+            bytes.insert(bytes.end(), block.data.get(), block.data.get() + block.size);
+            block.data.reset();
+        }
+    } catch (const std::bad_alloc&) {
+        problem = "the file cannot be read: " + outOfMemory(total);
         return std::vector<unsigned char>();
-    }
-    bytes.reserve(total);
-    for (Block& block : blocks) {
-        bytes.insert(bytes.end(), block.data.get(), block.data.get() + block.size);
-        block.data.reset();
     }
     return bytes;
 }
@@ -199,21 +219,11 @@ static bool isPnm16(const unsigned char* bytes, size_t size) {
 }
 
 // ============================================================================
-// PNG: chunks within the file, and image data no longer than its picture
+// PNG: chunks within the file
 // ============================================================================
 
-// stb (2.27) trusts a PNG's numbers. It reserves an image data chunk's length before it
-// reads it, so a short file that claims a gigabyte reserves a gigabyte; and it inflates the
-// image data as far as the stream goes, past what the picture needs, then reports success,
-// so a small file can take gigabytes. Both are checked here before it reads the file.
-
-// What the decoder reads of a PNG's header.
-struct PngHeader {
-    bool read = false; // a 13-byte IHDR was found
-    uint32_t width = 0, height = 0;
-    int depth = 0, color = 0, interlace = 0;
-    bool apple = false; // a CgBI chunk: the image data is a raw deflate stream
-};
+// stb (2.27) trusts a PNG's chunk lengths: it reserves an image data chunk's length before
+// it reads it, so a short file that claims a gigabyte would reserve a gigabyte.
 
 static uint32_t be32(const unsigned char* p) {
     return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
@@ -224,93 +234,30 @@ static bool isPng(const unsigned char* bytes, size_t size) {
     return size >= 8 && std::memcmp(bytes, signature, 8) == 0;
 }
 
-// Walks the chunks as the decoder does, up to IEND (whose length it never reads), filling
-// the header and, when `data` is given, appending the bytes of every IDAT chunk to it. Says
-// why a chunk that runs past the end of the file, or a file without IEND, which the decoder
-// never takes, is refused; "" otherwise.
-static std::string walkPng(const unsigned char* bytes, size_t size, PngHeader& png, std::vector<char>* data) {
+// Walks the chunks as the decoder does, up to IEND (whose length it never reads). Says why a
+// chunk that runs past the end of the file, or a file without IEND, which the decoder never
+// takes, is refused; "" otherwise.
+static std::string walkPng(const unsigned char* bytes, size_t size) {
     for (size_t at = 8; size - at >= 8;) {
         const uint32_t length = be32(bytes + at), type = be32(bytes + at + 4);
         at += 8;
         if (type == be32((const unsigned char*)"IEND")) return "";
         if (length > size - at)
             return "a PNG chunk of " + std::to_string(length) + " bytes, past the end of the file";
-        const unsigned char* body = bytes + at;
-        if (type == be32((const unsigned char*)"IHDR") && length == 13 && !png.read) {
-            png.read = true;
-            png.width = be32(body);
-            png.height = be32(body + 4);
-            png.depth = body[8];
-            png.color = body[9];
-            png.interlace = body[12];
-        } else if (type == be32((const unsigned char*)"CgBI")) {
-            png.apple = true;
-        } else if (type == be32((const unsigned char*)"IDAT") && data) {
-            data->insert(data->end(), body, body + length);
-        }
         at += std::min<size_t>((size_t)length + 4, size - at); // the data and its CRC
     }
     return "a PNG that ends before its IEND chunk";
 }
 
-// The bytes the image data of a PNG picture inflates to: each row of each pass (one pass,
-// or the seven of an interlaced picture) is a filter byte and its samples, packed. 0 for a
-// header the decoder refuses or a picture over the bound, which are left to it.
-static size_t pngDataBytes(const PngHeader& png) {
-    const int depth = png.depth, color = png.color;
-    if (!png.read || (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)) return 0;
-    if (color > 6 || (color & 1 && color != 3) || (color == 3 && depth == 16) || png.interlace > 1) return 0;
-    if (png.width == 0 || png.height == 0 || (uint64_t)png.width * png.height > (uint64_t)maxImagePixels) return 0;
-    const uint64_t samples = color == 3 ? 1 : (color & 2 ? 3 : 1) + (color & 4 ? 1 : 0);
-    static const int x0[7] = {0, 4, 0, 2, 0, 1, 0}, y0[7] = {0, 0, 4, 0, 2, 0, 1};
-    static const int dx[7] = {8, 8, 4, 4, 2, 2, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
-    uint64_t bytes = 0;
-    for (int pass = 0; pass < 7; pass++) {
-        uint64_t w = png.width, h = png.height;
-        if (png.interlace) {
-            w = (w + dx[pass] - 1 - x0[pass]) / dx[pass];
-            h = (h + dy[pass] - 1 - y0[pass]) / dy[pass];
-        }
-        if (w && h) bytes += h * (1 + (w * samples * depth + 7) / 8);
-        if (!png.interlace) break;
-    }
-    return (size_t)bytes;
-}
-
-// The image data may hold this many bytes more than its picture needs: some writers pad
-// it, and the decoder takes what it needs and leaves the rest.
-static constexpr size_t pngDataSlack = 65536;
-
 // stb keeps its last failure's reason, and a few of its failures set none. A reason set just
 // before a call tells "none" from one left over: an inflation that always fails gives it,
 // "output buffer limit" (one stored byte into no room), which a load never gives as its
-// buffers grow, or "bad zlib header" (no bytes).
-static const char* presetReason(bool outputLimit) {
+// buffers grow.
+static const char* presetReason() {
     static const unsigned char oneStoredByte[] = {0x78, 0x01, 0x01, 0x01, 0x00, 0xFE, 0xFF, 0x00};
     char none = 0;
-    stbi_zlib_decode_buffer(&none, 0, (const char*)oneStoredByte, outputLimit ? (int)sizeof oneStoredByte : 0);
+    stbi_zlib_decode_buffer(&none, 0, (const char*)oneStoredByte, (int)sizeof oneStoredByte);
     return stbi_failure_reason();
-}
-
-// Why a PNG's image data is refused: it inflates past what its picture needs (and the
-// slack). It is inflated, all chunks joined, into a buffer of that size, which the stream
-// cannot overrun. "" for any other bytes, including image data the decoder will refuse.
-static std::string pngDataProblem(const unsigned char* bytes, size_t size) {
-    PngHeader png;
-    std::vector<char> stream;
-    if (!isPng(bytes, size) || !walkPng(bytes, size, png, &stream).empty() || stream.size() > (size_t)INT_MAX)
-        return "";
-    const size_t need = pngDataBytes(png);
-    if (need == 0) return "";
-    const size_t room = need + pngDataSlack;
-    std::unique_ptr<char[]> out(new char[room]);
-    presetReason(false);
-    const int got = png.apple ? stbi_zlib_decode_noheader_buffer(out.get(), (int)room, stream.data(), (int)stream.size())
-                              : stbi_zlib_decode_buffer(out.get(), (int)room, stream.data(), (int)stream.size());
-    const char* reason = stbi_failure_reason();
-    if (got >= 0 || !reason || std::strcmp(reason, "output buffer limit") != 0) return "";
-    return "PNG image data that inflates past the " + std::to_string(need) + " bytes its " +
-           std::to_string(png.width) + " x " + std::to_string(png.height) + " picture needs";
 }
 
 std::string imageBytesProblem(const unsigned char* bytes, size_t size) {
@@ -318,9 +265,34 @@ std::string imageBytesProblem(const unsigned char* bytes, size_t size) {
     std::string problem = jpegTablesProblem([&] { return at < size ? (int)bytes[at++] : -1; });
     if (problem.empty()) problem = psdProblem(bytes, size);
     if (problem.empty()) problem = pnmHeaderProblem(bytes, size);
-    PngHeader png;
-    if (problem.empty() && isPng(bytes, size)) problem = walkPng(bytes, size, png, nullptr);
+    if (problem.empty() && isPng(bytes, size)) problem = walkPng(bytes, size);
     return problem;
+}
+
+// ============================================================================
+// Decoding under a memory budget
+// ============================================================================
+
+// What one decode may hold at once: four times its picture at four channels (eight bytes a
+// pixel at 16 bits), the sides rounded up to the 16 of a JPEG's blocks; twice the file, as a
+// PNG's image data is gathered in a buffer that doubles; and 1 MiB for tables. The working
+// buffers of every format fit: an interlaced 16-bit PNG holds about three and a half such
+// pictures at once, a progressive JPEG or an HDR file (floats) about four. Image data that
+// inflates past what its picture needs outgrows it and is refused there, so a 1 MB file of
+// a 1 x 1 picture stops at 3 MB where it could have taken gigabytes.
+static size_t decodeBudget(long long width, long long height, bool sixteenBit, size_t fileSize) {
+    const size_t pixels = (size_t)((width + 15) / 16 * 16) * (size_t)((height + 15) / 16 * 16);
+    return 4 * pixels * 4 * (sixteenBit ? 2 : 1) + 2 * fileSize + ((size_t)1 << 20);
+}
+
+// Sets the decoder's budget for as long as it lives; none is left in place after.
+struct DecodeBudget {
+    explicit DecodeBudget(size_t bytes) { stbMemoryBudget(bytes); }
+    ~DecodeBudget() { stbMemoryBudget(SIZE_MAX); }
+};
+
+std::string outOfMemory(size_t bytes) {
+    return "out of memory for " + std::to_string(bytes) + " bytes";
 }
 
 std::vector<unsigned char> decodeImageBytes(const unsigned char* bytes, size_t size, int channels, int& width,
@@ -333,16 +305,31 @@ std::vector<unsigned char> decodeImageBytes(const unsigned char* bytes, size_t s
         return pixels;
     }
     // The checks and the size from the header first, so that a refused picture is never
-    // decoded; the decoded size again for a header the size check could not read.
+    // decoded; the decoded size again for a header the size check could not read, whose
+    // budget is then that of the largest picture.
     int w = 0, h = 0, c = 0;
     problem = imageBytesProblem(bytes, size);
-    if (problem.empty() && stbi_info_from_memory(bytes, (int)size, &w, &h, &c)) problem = imageSizeProblem(w, h);
-    if (problem.empty()) problem = pngDataProblem(bytes, size);
+    const bool known = problem.empty() && stbi_info_from_memory(bytes, (int)size, &w, &h, &c);
+    if (known) problem = imageSizeProblem(w, h);
     if (!problem.empty()) return pixels;
-    const char* preset = presetReason(true);
+    const long long budgetW = known ? w : 4096, budgetH = known ? h : 4096;
+    const size_t budget = decodeBudget(budgetW, budgetH, stbi_is_16_bit_from_memory(bytes, (int)size), size);
+    DecodeBudget scope(budget);
+    const char* preset = presetReason();
     unsigned char* data = isPnm16(bytes, size) ? loadPnm16(bytes, size, w, h, c)
                                                : stbi_load_from_memory(bytes, (int)size, &w, &h, &c, 0);
     if (!data) {
+        const StbMemoryReport memory = stbMemoryReport();
+        if (memory.refused) {
+            problem = "the decoder asks for more than the " + std::to_string(budget) + " bytes a " +
+                      std::to_string(budgetW) + " x " + std::to_string(budgetH) + " picture in a file of " +
+                      std::to_string(size) + " bytes may take";
+            return pixels;
+        }
+        if (memory.failed) {
+            problem = "the decoder fails: " + outOfMemory(memory.failed);
+            return pixels;
+        }
         // The reason may quote the file (a chunk's name): only printable characters reach the line.
         const char* reason = stbi_failure_reason();
         if (!reason || reason == preset || !*reason) reason = "no reason given";
@@ -353,10 +340,14 @@ std::vector<unsigned char> decodeImageBytes(const unsigned char* bytes, size_t s
     problem = imageSizeProblem(w, h);
     if (problem.empty() && (w <= 0 || h <= 0)) problem = "a picture of no pixels";
     if (problem.empty()) {
-        pixels = toChannels(data, (size_t)w * (size_t)h, c, channels);
-        width = w;
-        height = h;
-        fileChannels = c;
+        try {
+            pixels = toChannels(data, (size_t)w * (size_t)h, c, channels);
+            width = w;
+            height = h;
+            fileChannels = c;
+        } catch (const std::bad_alloc&) {
+            problem = outOfMemory((size_t)w * (size_t)h * (size_t)channels);
+        }
     }
     stbi_image_free(data);
     return pixels;
@@ -381,7 +372,11 @@ std::vector<glm::vec4> loadImagePixels(const char* path) {
     std::vector<glm::vec4> colors;
     if (pixels.empty()) return colors;
     size_t count = (size_t)width * (size_t)height;
-    colors.reserve(count);
+    try {
+        colors.reserve(count);
+    } catch (const std::bad_alloc&) {
+        return colors;
+    }
     for (size_t p = 0; p < count; p++) {
         const unsigned char* c = &pixels[p * (size_t)channels];
         float alpha = channels == 4 ? c[3] / 255.0f : 1.0f;

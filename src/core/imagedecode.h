@@ -10,11 +10,13 @@
 // The largest picture any image load decodes: 16,777,216 pixels (4096 x 4096). Its size is
 // read from the file's header before the decoder allocates for it, so a small file that
 // declares a huge picture costs nothing; a bigger one is refused like an undecodable one.
-// What a decode holds follows from the picture, whatever the file claims: at the bound the
-// pixels take 64 MiB at 8 bits in four channels (128 MiB at 16), and each of the decoder's
-// working buffers (the inflated PNG data, its output) about as much; an Image adds 256 MiB
-// of float pixels.
+// What a decode holds follows from the picture, whatever the file claims: the decoder may
+// hold four times the picture at four channels (256 MiB at the bound, 512 MiB at 16 bits)
+// and twice the file, and is refused past that; an Image adds 256 MiB of float pixels.
 constexpr long long maxImagePixels = 4096LL * 4096;
+// "out of memory for N bytes": why a load that could not have its memory gives up.
+std::string outOfMemory(size_t bytes);
+
 // Why a width x height picture is refused, as "<w> x <h> pixels, more than the 16777216 an
 // image may have"; "" when it is within the bound.
 std::string imageSizeProblem(int width, int height);
@@ -43,7 +45,8 @@ constexpr size_t maxImageFileBytes = 9 * (size_t)maxImagePixels + ((size_t)16 <<
 
 // Every byte of the file at path, read to its end (a pipe or /proc file too). Empty, with
 // problem saying why, for a file that cannot be opened ("the file cannot be opened: " and
-// the system's reason) or read ("the file cannot be read: " and the reason), and for one
+// the system's reason) or read ("the file cannot be read: " and the reason, out of memory
+// among them), and for one
 // of more than maxImageFileBytes ("more than the 167772160 bytes an image file may have"):
 // a regular one by its size, unread, any other once it has given one byte more, holding no
 // more than that bound and a block of 1 MiB on the way.
@@ -60,11 +63,11 @@ std::string imageBytesProblem(const unsigned char* bytes, size_t size);
 // Decodes image file bytes under the decoder's current vertical-flip setting into width x
 // height pixels of `channels` bytes (3 or 4, converted as toChannels does); fileChannels
 // is the file's own count. Empty, with everything zero, and problem saying why, when the
-// bytes are refused unread (by imageBytesProblem; for more than maxImagePixels; for PNG
-// image data that inflates past what its picture needs, with 64 KiB to spare, which is
-// inflated into a buffer of that size first) or do not decode ("the decoder fails: " and
-// the decoder's own reason). A 16-bit PNM picture keeps the high byte of each of its
-// big-endian samples.
+// bytes are refused unread (by imageBytesProblem; for more than maxImagePixels) or do not
+// decode: "the decoder fails: " and the decoder's own reason, or that memory ran out; or the
+// decoder asks for more than its budget (see maxImagePixels), as image data that inflates
+// past what its picture needs does. It never throws for want of memory. A 16-bit PNM
+// picture keeps the high byte of each of its big-endian samples.
 std::vector<unsigned char> decodeImageBytes(const unsigned char* bytes, size_t size, int channels, int& width,
                                             int& height, int& fileChannels, std::string& problem);
 
@@ -74,5 +77,5 @@ std::vector<unsigned char> loadBounded(const char* path, int channels, int& widt
                                        std::string& problem);
 
 // The file's pixels as RGBA floats 0 to 1, row 0 first (alpha 1 when the path asks for RGB);
-// empty for a file refused or undecodable. Prints nothing.
+// empty for a file refused or undecodable, or when memory runs out. Prints nothing.
 std::vector<glm::vec4> loadImagePixels(const char* path);

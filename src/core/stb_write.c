@@ -1,4 +1,4 @@
-/* The stb image writer, which the tests and tools use, for the instrumented builds only
-   (they link no libstb). It reads no outside bytes. */
+/* The stb image writer, which the tools, tests and benchmarks use to make image files. It
+   reads no outside bytes. */
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>

@@ -7,6 +7,7 @@
 #include <stb_image.h> // the process-wide flip setting
 #include <algorithm>
 #include <iostream>
+#include <new>
 
 bool decodeImage(const unsigned char* bytes, size_t size, int requested, int& width, int& height,
                  int& channels, std::vector<glm::vec4>& pixels, std::string& problem) {
@@ -14,7 +15,13 @@ bool decodeImage(const unsigned char* bytes, size_t size, int requested, int& wi
     std::vector<unsigned char> converted = decodeImageBytes(bytes, size, requested, width, height, channels, problem);
     if (converted.empty()) return false;
     const size_t count = (size_t)width * (size_t)height;
-    pixels.reserve(count);
+    try {
+        pixels.reserve(count);
+    } catch (const std::bad_alloc&) {
+        problem = outOfMemory(count * sizeof(glm::vec4));
+        width = height = channels = 0;
+        return false;
+    }
     for (size_t p = 0; p < count; p++) {
         const unsigned char* px = &converted[p * (size_t)requested];
         double alpha = requested == 4 ? px[3] / 255.0 : 1.0;
