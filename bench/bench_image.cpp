@@ -42,8 +42,8 @@ void BM_DecodePngGuarded(benchmark::State& state) {
     for (auto _ : state) {
         int w = 0, h = 0, channels = 0;
         std::string problem;
-        std::vector<unsigned char> pixels = decodeImageBytes(png.data(), png.size(), 4, w, h, channels, problem);
-        benchmark::DoNotOptimize(pixels.data());
+        ImagePixels pixels = decodeImageBytes(png.data(), png.size(), 4, w, h, channels, problem);
+        benchmark::DoNotOptimize(pixels.get());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -619,13 +620,13 @@ TEST(DecodeImage, EveryFormatDecodesWithinItsBudgetAsTheDecoderAlone) {
     for (const Case& c : cases) {
         int w = 0, h = 0, channels = 0;
         std::string problem;
-        std::vector<unsigned char> got = decodeImageBytes(c.file.data(), c.file.size(), 4, w, h, channels, problem);
-        EXPECT_EQ(problem, "") << c.what;
+        ImagePixels got = decodeImageBytes(c.file.data(), c.file.size(), 4, w, h, channels, problem);
+        ASSERT_TRUE(got) << c.what << ": " << problem;
         int sw = 0, sh = 0, sc = 0;
         unsigned char* alone = stbi_load_from_memory(c.file.data(), (int)c.file.size(), &sw, &sh, &sc, 4);
         ASSERT_NE(alone, nullptr) << c.what;
         EXPECT_EQ(glm::ivec3(w, h, channels), glm::ivec3(sw, sh, sc)) << c.what;
-        EXPECT_TRUE(got == std::vector<unsigned char>(alone, alone + (size_t)sw * sh * 4)) << c.what;
+        EXPECT_EQ(std::memcmp(got.get(), alone, (size_t)sw * sh * 4), 0) << c.what;
         stbi_image_free(alone);
     }
 }
@@ -792,9 +793,10 @@ TEST(ReadImageFile, AnEndlessDeviceIsRefusedHoldingNoMoreThanTheBound) {
     EXPECT_TRUE(got == sent) << got.size() << " bytes of " << sent.size();
 }
 
-// Where the decoder's work fits but the pixels the load makes of it do not, or the file's
-// bytes do not, a load says so and gives nothing: a 4096 x 4096 grey PNG decodes in 32 MiB,
-// but as RGBA floats it takes 256 MiB; a file of 150 MiB does not fit at all.
+// Where the decoder's work fits but the pixels a load makes of it do not, or the file's bytes
+// do not, a load gives nothing and says that memory ran out: a 4096 x 4096 grey PNG decodes
+// in 32 MiB, but as RGBA floats it takes 256 MiB; a file of 150 MiB does not fit at all.
+// Which allocation fails first depends on what the heap held before; none may throw.
 TEST(DecodeImage, NoLoadThrowsForWantOfMemory) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizer's operator new ends the process where memory runs out";
@@ -803,19 +805,21 @@ TEST(DecodeImage, NoLoadThrowsForWantOfMemory) {
     const std::string greyPath = tempPath("grey.png");
     std::ofstream(greyPath, std::ios::binary).write((const char*)grey.data(), (std::streamsize)grey.size());
     const std::string bigPath = sparseFile("big.bin", 150 << 20);
+    const std::string outOfMemory = "out of memory for ";
     withAddressSpaceLimit(96, [&] {
         int w = 5, h = 5, channels = 5;
         std::vector<glm::vec4> pixels;
         std::string problem;
         EXPECT_FALSE(decodeImage(grey.data(), grey.size(), 4, w, h, channels, pixels, problem));
-        EXPECT_EQ(problem, "out of memory for 268435456 bytes");
+        EXPECT_NE(problem.find(outOfMemory), std::string::npos) << problem;
         EXPECT_EQ(w + h + channels, 0);
         EXPECT_TRUE(loadImagePixels(greyPath.c_str()).empty());
         {
             CaptureStdout out;
             Image image(greyPath.c_str(), false);
             EXPECT_EQ(glm::ivec2(image.width, image.height), glm::ivec2(0));
-            EXPECT_EQ(out.text(), "Failed to load image " + greyPath + ": out of memory for 268435456 bytes\n");
+            EXPECT_EQ(out.text().rfind("Failed to load image " + greyPath + ": ", 0), 0u) << out.text();
+            EXPECT_NE(out.text().find(outOfMemory), std::string::npos) << out.text();
         }
         EXPECT_TRUE(readImageFile(bigPath.c_str(), problem).empty());
         EXPECT_EQ(problem, "the file cannot be read: out of memory for 157286400 bytes");

@@ -64,33 +64,6 @@ std::string jpegTablesProblem(const std::function<int()>& next) {
     return "";
 }
 
-// One loop for each pair of counts, so that none of them asks per pixel what to do.
-template <int From, int To> static void convertPixels(const unsigned char* in, size_t count, unsigned char* out) {
-    for (size_t p = 0; p < count; p++, in += From, out += To) {
-        out[0] = in[0];
-        out[1] = in[From < 3 ? 0 : 1];
-        out[2] = in[From < 3 ? 0 : 2];
-        if constexpr (To == 4) out[3] = From == 2 ? in[1] : From == 4 ? in[3] : 255;
-    }
-}
-
-template <int To> static void convertPixelsTo(const unsigned char* in, size_t count, int from, unsigned char* out) {
-    switch (from) {
-    case 1: convertPixels<1, To>(in, count, out); break;
-    case 2: convertPixels<2, To>(in, count, out); break;
-    case 3: convertPixels<3, To>(in, count, out); break;
-    default: convertPixels<4, To>(in, count, out); break;
-    }
-}
-
-std::vector<unsigned char> toChannels(const unsigned char* data, size_t count, int from, int to) {
-    if (from == to) return std::vector<unsigned char>(data, data + count * (size_t)to);
-    std::vector<unsigned char> out(count * (size_t)to);
-    if (to == 4) convertPixelsTo<4>(data, count, from, out.data());
-    else convertPixelsTo<3>(data, count, from, out.data());
-    return out;
-}
-
 // The block in which a file without a size is read.
 static constexpr size_t imageReadBlock = (size_t)1 << 20;
 
@@ -202,15 +175,29 @@ static std::string pnmHeaderProblem(const unsigned char* bytes, size_t size) {
     return "";
 }
 
-// A 16-bit PNM picture at 8 bits a channel, the high byte of each sample, narrowed in place
-// (sample i moves from byte 2i to byte i). stb (2.27) hands the samples over as the file
-// stores them, most significant byte first, and its own 8-bit conversion keeps the low byte.
-static unsigned char* loadPnm16(const unsigned char* bytes, size_t size, int& width, int& height, int& channels) {
+// A 16-bit PNM picture (grey or RGB) as `to` bytes a pixel at 8 bits a channel: the high byte
+// of each sample. stb (2.27) hands the samples over as the file stores them, most
+// significant byte first, while its own 8-bit conversion keeps the low byte, and its channel
+// conversion reads past the buffer of such a picture: both are done here.
+static unsigned char* loadPnm16(const unsigned char* bytes, size_t size, int to, int& width, int& height,
+                                int& channels) {
     unsigned char* data = (unsigned char*)stbi_load_16_from_memory(bytes, (int)size, &width, &height, &channels, 0);
     if (!data) return nullptr;
-    const size_t count = (size_t)width * (size_t)height * (size_t)channels;
-    for (size_t i = 0; i < count; i++) data[i] = data[2 * i];
-    return data;
+    const size_t count = (size_t)width * (size_t)height;
+    unsigned char* out = (unsigned char*)stbMemoryAlloc(count * (size_t)to);
+    if (out) {
+        const bool grey = channels == 1;
+        for (size_t p = 0; p < count; p++) {
+            const unsigned char* in = data + 2 * p * (size_t)channels;
+            unsigned char* px = out + p * (size_t)to;
+            px[0] = in[0];
+            px[1] = in[grey ? 0 : 2];
+            px[2] = in[grey ? 0 : 4];
+            if (to == 4) px[3] = 255;
+        }
+    }
+    stbi_image_free(data);
+    return out;
 }
 
 static bool isPnm16(const unsigned char* bytes, size_t size) {
@@ -295,14 +282,15 @@ std::string outOfMemory(size_t bytes) {
     return "out of memory for " + std::to_string(bytes) + " bytes";
 }
 
-std::vector<unsigned char> decodeImageBytes(const unsigned char* bytes, size_t size, int channels, int& width,
-                                            int& height, int& fileChannels, std::string& problem) {
+void FreeImagePixels::operator()(unsigned char* pixels) const { stbi_image_free(pixels); }
+
+ImagePixels decodeImageBytes(const unsigned char* bytes, size_t size, int channels, int& width, int& height,
+                             int& fileChannels, std::string& problem) {
     width = height = fileChannels = 0;
     problem.clear();
-    std::vector<unsigned char> pixels;
     if (size == 0 || size > (size_t)INT_MAX) {
         problem = size == 0 ? "no bytes" : "more than the " + std::to_string(INT_MAX) + " bytes the decoder takes";
-        return pixels;
+        return nullptr;
     }
     // The checks and the size from the header first, so that a refused picture is never
     // decoded; the decoded size again for a header the size check could not read, whose
@@ -311,54 +299,44 @@ std::vector<unsigned char> decodeImageBytes(const unsigned char* bytes, size_t s
     problem = imageBytesProblem(bytes, size);
     const bool known = problem.empty() && stbi_info_from_memory(bytes, (int)size, &w, &h, &c);
     if (known) problem = imageSizeProblem(w, h);
-    if (!problem.empty()) return pixels;
+    if (!problem.empty()) return nullptr;
     const long long budgetW = known ? w : 4096, budgetH = known ? h : 4096;
     const size_t budget = decodeBudget(budgetW, budgetH, stbi_is_16_bit_from_memory(bytes, (int)size), size);
     DecodeBudget scope(budget);
     const char* preset = presetReason();
-    unsigned char* data = isPnm16(bytes, size) ? loadPnm16(bytes, size, w, h, c)
-                                               : stbi_load_from_memory(bytes, (int)size, &w, &h, &c, 0);
-    if (!data) {
+    ImagePixels pixels(isPnm16(bytes, size) ? loadPnm16(bytes, size, channels, w, h, c)
+                                            : stbi_load_from_memory(bytes, (int)size, &w, &h, &c, channels));
+    if (!pixels) {
         const StbMemoryReport memory = stbMemoryReport();
         if (memory.refused) {
             problem = "the decoder asks for more than the " + std::to_string(budget) + " bytes a " +
                       std::to_string(budgetW) + " x " + std::to_string(budgetH) + " picture in a file of " +
                       std::to_string(size) + " bytes may take";
-            return pixels;
-        }
-        if (memory.failed) {
+        } else if (memory.failed) {
             problem = "the decoder fails: " + outOfMemory(memory.failed);
-            return pixels;
+        } else {
+            // The reason may quote the file (a chunk's name): only printable characters reach the line.
+            const char* reason = stbi_failure_reason();
+            if (!reason || reason == preset || !*reason) reason = "no reason given";
+            problem = "the decoder fails: ";
+            for (const char* r = reason; *r; r++) problem += *r >= ' ' && *r <= '~' ? *r : '?';
         }
-        // The reason may quote the file (a chunk's name): only printable characters reach the line.
-        const char* reason = stbi_failure_reason();
-        if (!reason || reason == preset || !*reason) reason = "no reason given";
-        problem = "the decoder fails: ";
-        for (const char* c = reason; *c; c++) problem += *c >= ' ' && *c <= '~' ? *c : '?';
-        return pixels;
+        return nullptr;
     }
     problem = imageSizeProblem(w, h);
     if (problem.empty() && (w <= 0 || h <= 0)) problem = "a picture of no pixels";
-    if (problem.empty()) {
-        try {
-            pixels = toChannels(data, (size_t)w * (size_t)h, c, channels);
-            width = w;
-            height = h;
-            fileChannels = c;
-        } catch (const std::bad_alloc&) {
-            problem = outOfMemory((size_t)w * (size_t)h * (size_t)channels);
-        }
-    }
-    stbi_image_free(data);
+    if (!problem.empty()) return nullptr;
+    width = w;
+    height = h;
+    fileChannels = c;
     return pixels;
 }
 
-std::vector<unsigned char> loadBounded(const char* path, int channels, int& width, int& height,
-                                       std::string& problem) {
+ImagePixels loadBounded(const char* path, int channels, int& width, int& height, std::string& problem) {
     std::vector<unsigned char> bytes = readImageFile(path, problem);
     if (!problem.empty()) {
         width = height = 0;
-        return bytes;
+        return nullptr;
     }
     int fileChannels = 0;
     return decodeImageBytes(bytes.data(), bytes.size(), channels, width, height, fileChannels, problem);
@@ -368,9 +346,9 @@ std::vector<glm::vec4> loadImagePixels(const char* path) {
     int channels = channelsFor(path);
     int width = 0, height = 0;
     std::string problem;
-    std::vector<unsigned char> pixels = loadBounded(path, channels, width, height, problem);
+    ImagePixels pixels = loadBounded(path, channels, width, height, problem);
     std::vector<glm::vec4> colors;
-    if (pixels.empty()) return colors;
+    if (!pixels) return colors;
     size_t count = (size_t)width * (size_t)height;
     try {
         colors.reserve(count);

@@ -4,6 +4,7 @@
 #include <glm/glm.hpp>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,6 @@ std::string imageSizeProblem(int width, int height);
 // "" for any other data. `next` gives the data's bytes in order and -1 at the end. Every
 // image load refuses such a file before decoding it.
 std::string jpegTablesProblem(const std::function<int()>& next);
-
-// count pixels of `from` bytes each (1 grey, 2 grey and alpha, 3 RGB, 4 RGBA) as `to` (3 or
-// 4) bytes each, as stb converts them: grey spreads to red, green and blue, and a missing
-// alpha is 255. The loads decode in the file's own channels and convert here, because stb's
-// own conversion (2.27) reads past the buffer of a 16-bit PNM picture.
-std::vector<unsigned char> toChannels(const unsigned char* data, size_t count, int from, int to);
 
 // Bytes per pixel an image load asks for: 4 (RGBA) when ".png" stands anywhere in the path,
 // else 3 (RGB). Only the path counts, never the file.
@@ -60,21 +55,27 @@ std::vector<unsigned char> readImageFile(const char* path, std::string& problem)
 // "" for any other bytes.
 std::string imageBytesProblem(const unsigned char* bytes, size_t size);
 
+// Decoded pixels in the decoder's own buffer, handed on as they are: no copy is made.
+struct FreeImagePixels {
+    void operator()(unsigned char* pixels) const;
+};
+using ImagePixels = std::unique_ptr<unsigned char[], FreeImagePixels>;
+
 // Decodes image file bytes under the decoder's current vertical-flip setting into width x
-// height pixels of `channels` bytes (3 or 4, converted as toChannels does); fileChannels
-// is the file's own count. Empty, with everything zero, and problem saying why, when the
-// bytes are refused unread (by imageBytesProblem; for more than maxImagePixels) or do not
-// decode: "the decoder fails: " and the decoder's own reason, or that memory ran out; or the
-// decoder asks for more than its budget (see maxImagePixels), as image data that inflates
-// past what its picture needs does. It never throws for want of memory. A 16-bit PNM
-// picture keeps the high byte of each of its big-endian samples.
-std::vector<unsigned char> decodeImageBytes(const unsigned char* bytes, size_t size, int channels, int& width,
-                                            int& height, int& fileChannels, std::string& problem);
+// height pixels of `channels` bytes (3 or 4): grey spreads to red, green and blue, and a
+// missing alpha is 255. fileChannels is the file's own count. Null, with everything zero,
+// and problem saying why, when the bytes are refused unread (by imageBytesProblem; for more
+// than maxImagePixels) or do not decode: "the decoder fails: " and the decoder's own
+// reason, or that memory ran out; or the decoder asks for more than its budget (see
+// maxImagePixels), as image data that inflates past what its picture needs does. It never
+// throws for want of memory. A 16-bit PNM picture keeps the high byte of each of its
+// big-endian samples.
+ImagePixels decodeImageBytes(const unsigned char* bytes, size_t size, int channels, int& width, int& height,
+                             int& fileChannels, std::string& problem);
 
 // The file at path read with readImageFile and decoded with decodeImageBytes; problem says
 // why nothing came of it.
-std::vector<unsigned char> loadBounded(const char* path, int channels, int& width, int& height,
-                                       std::string& problem);
+ImagePixels loadBounded(const char* path, int channels, int& width, int& height, std::string& problem);
 
 // The file's pixels as RGBA floats 0 to 1, row 0 first (alpha 1 when the path asks for RGB);
 // empty for a file refused or undecodable, or when memory runs out. Prints nothing.

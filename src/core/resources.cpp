@@ -170,9 +170,9 @@ GLuint loadTexture(const char* path, GLint filter, GLint wrap, bool cache) {
     int width = 0, height = 0;
     std::string problem;
     stbi_set_flip_vertically_on_load(1);
-    std::vector<unsigned char> pixels = loadBounded(path, channels, width, height, problem);
-    if (!pixels.empty()) {
-        uploadImage(GL_TEXTURE_2D, channels, width, height, pixels.data());
+    ImagePixels pixels = loadBounded(path, channels, width, height, problem);
+    if (pixels) {
+        uploadImage(GL_TEXTURE_2D, channels, width, height, pixels.get());
         glGenerateMipmap(GL_TEXTURE_2D);
     } else {
         std::cout << "Failed to load texture " << path << ": " << problem << std::endl;
@@ -197,9 +197,9 @@ GLuint loadCubemap(std::vector<std::string> faces, bool cache) {
         int channels = channelsFor(faces[i].c_str());
         int width = 0, height = 0;
         std::string problem;
-        std::vector<unsigned char> pixels = loadBounded(faces[i].c_str(), channels, width, height, problem);
-        if (!pixels.empty()) {
-            uploadImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, channels, width, height, pixels.data());
+        ImagePixels pixels = loadBounded(faces[i].c_str(), channels, width, height, problem);
+        if (pixels) {
+            uploadImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, channels, width, height, pixels.get());
         } else {
             std::cout << "Cubemap texture failed to load at path: " << faces[i] << ": " << problem << std::endl;
         }

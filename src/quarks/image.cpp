@@ -12,8 +12,8 @@
 bool decodeImage(const unsigned char* bytes, size_t size, int requested, int& width, int& height,
                  int& channels, std::vector<glm::vec4>& pixels, std::string& problem) {
     pixels.clear();
-    std::vector<unsigned char> converted = decodeImageBytes(bytes, size, requested, width, height, channels, problem);
-    if (converted.empty()) return false;
+    ImagePixels converted = decodeImageBytes(bytes, size, requested, width, height, channels, problem);
+    if (!converted) return false;
     const size_t count = (size_t)width * (size_t)height;
     try {
         pixels.reserve(count);
