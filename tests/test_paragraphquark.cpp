@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <unistd.h>
 
 class ParagraphTest : public WidgetTest {
@@ -157,6 +158,126 @@ TEST_F(ParagraphTest, LongWordsFillTheirLines) {
             const std::string ink = lines[i].substr(0, lines[i].find_last_not_of(" \n") + 1);
             EXPECT_LE(widthAt(ink, c.fs) + (i == 0 ? c.indent : 0), c.width) << c.text << " line " << i;
         }
+    }
+}
+
+// After a wrap a row starts with a letter: the blanks at the wrap hang at the end of the row
+// before (they draw nothing, so they may pass the box), and a newline there ends that row.
+// A row is full when its ink passes the box, not when it just reaches it.
+TEST_F(ParagraphTest, WrapsLeaveBlanksAndNewlinesOnTheRowBefore) {
+    const float hello = widthAt("Hello", 24) + 1; // "Hello" fits, "Hello " and "world" do not
+    ASSERT_GT(widthAt("Hello ", 24), hello);
+    ASSERT_GT(widthAt("world", 24), hello);
+    // A W passes 20 pixels, and an m 13.09, which an i fits.
+    ASSERT_GT(widthAt("W", 24), 20);
+    ASSERT_GT(widthAt("m", 24), 13.09f);
+    ASSERT_LT(widthAt("i", 24), 13.09f);
+    // After an m past the box at the indent, "yv0" fits 40.5 pixels and "yv00" does not.
+    ASSERT_GT(widthAt("m", 24) + 32.01f, 40.5f);
+    ASSERT_LE(widthAt("yv0", 24), 40.5f);
+    ASSERT_GT(widthAt("yv00", 24), 40.5f);
+    const float exact = widthAt("ab cd", 24);
+    struct Case {
+        std::string text;
+        float width, indent;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Hello   world", hello, 0, {"Hello   ", "worl", "d"}},
+        {"Hello \nworld", hello, 0, {"Hello \n", "worl", "d"}},
+        {"Hello\n\nworld", hello, 0, {"Hello\n", "\n", "worl", "d"}}, // the text's own empty line stays
+        {"W W", 20, 0, {"W ", "W"}},
+        {"W\nb", 20, 0, {"W\n", "b"}},
+        {"W  \n\n", 20, 0, {"W  \n", "\n", ""}},
+        {"m i", 13.09f, 0, {"m ", "i"}},
+        {"ab cd e", exact, 0, {"ab cd ", "e"}}, // ink just as wide as the box fits it
+        {"myv00\n", 40.5f, 32.01f, {"m", "yv0", "0\n", ""}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(paragraph(c.text, c.width, 24, c.indent).lines, c.lines) << c.text;
+}
+
+// The wrap written plainly, a word at a time: a word goes on the row when it fits there;
+// else the row ends, blanks and all, and the word starts the next one, cut into the longest
+// pieces that fit (a letter at least). An indent of the whole box leaves its row empty.
+static std::vector<std::string> referenceRows(const std::string& text, float width, float fs, float indent) {
+    std::vector<std::string> rows;
+    std::string row;
+    float x = indent;
+    auto fits = [&](const std::string& s) { return widthAt(s, fs) + x <= width; };
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == ' ' || text[i] == '\n') {
+            row += text[i];
+            if (text[i++] == '\n') {
+                rows.push_back(row);
+                row.clear();
+                x = indent;
+            }
+            continue;
+        }
+        const size_t end = std::min(text.find_first_of(" \n", i), text.size());
+        std::string word = text.substr(i, end - i);
+        i = end;
+        if (!row.empty() && !fits(row + word)) {
+            rows.push_back(row);
+            row.clear();
+            x = 0;
+        }
+        row += word;
+        if (row != word) continue; // it fitted after the row's blanks
+        for (;;) {
+            size_t n = 0;
+            while (n < word.size() && fits(word.substr(0, n + 1))) n++;
+            if (n == 0 && x > 0 && x >= width) {
+                rows.push_back("");
+                x = 0;
+                continue;
+            }
+            n = std::max<size_t>(n, 1);
+            if (n == word.size()) break;
+            rows.push_back(word.substr(0, n));
+            word.erase(0, n);
+            x = 0;
+        }
+        row = word;
+    }
+    rows.push_back(row);
+    return rows;
+}
+
+// Random texts of wide and narrow letters, blanks and newlines, in boxes from one narrow
+// letter up, with and without an indent (up to past the box): the rows join to the text,
+// each row's ink fits the box but for a lone letter, no row after a wrap starts with a blank
+// or a newline, and only a text ending in a newline ends in an empty row. The layout is the
+// plain rule above.
+TEST_F(ParagraphTest, RandomTextsWrapByTheRule) {
+    const float fs = 24, narrow = widthAt("i", fs);
+    const char alphabet[] = "WmaiWmai   \n";
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 3000; round++) {
+        std::string text(random() % 32, ' ');
+        for (char& c : text) c = alphabet[random() % (sizeof alphabet - 1)];
+        const float width = narrow + (float)(random() % 1800) / 10;
+        const int kind = random() % 4; // no indent, one of the whole box, or up to past the box
+        const float indent = kind < 2 ? 0.0f : kind == 2 ? width : (float)(random() % 1000) / 1000 * 1.2f * width;
+        const std::vector<std::string> rows = paragraph(text, width, fs, indent).lines;
+        std::string where = "\"" + text + "\" width " + std::to_string(width) + " indent " + std::to_string(indent);
+        for (const std::string& row : rows) where += " [" + row + "]";
+        ASSERT_EQ(rows, referenceRows(text, width, fs, indent)) << where;
+
+        std::string joined;
+        float x = indent;
+        for (size_t i = 0; i < rows.size(); i++) {
+            const std::string& row = rows[i];
+            joined += row;
+            const bool afterWrap = i > 0 && (rows[i - 1].empty() || rows[i - 1].back() != '\n');
+            ASSERT_FALSE(afterWrap && (row.empty() || row[0] == ' ' || row[0] == '\n')) << where << " row " << i;
+            ASSERT_TRUE(row.find('\n') == std::string::npos || row.find('\n') == row.size() - 1) << where;
+            const std::string ink = row.substr(0, row.find_last_not_of(" \n") + 1);
+            ASSERT_TRUE(ink.size() <= 1 || widthAt(ink, fs) + x <= width) << where << " row " << i;
+            x = !row.empty() && row.back() == '\n' ? indent : 0.0f;
+        }
+        ASSERT_EQ(joined, text) << where;
+        ASSERT_EQ(rows.back().empty(), text.empty() || text.back() == '\n') << where;
     }
 }
 
