@@ -673,6 +673,59 @@ TEST_F(ParagraphTest, AlignmentPlacesEachLine) {
     }
 }
 
+// Each row is drawn at the paragraph's size and placed by its ink: blanks or a newline that
+// pass the box at a wrap neither shrink nor move it, and ink that just fits the box is not
+// shrunk either. The first row against the same words alone in a wide box, same alignment.
+TEST_F(ParagraphTest, RowsAreDrawnAndPlacedByTheirInk) {
+    const float fs = 48, hello = widthAt("Hello", fs) + 1, wide = 1000;
+    ASSERT_GT(widthAt("Hi there ", fs), 1.6f * hello);
+    ASSERT_LE(widthAt("Hi there", fs), 1.6f * hello);
+    struct Case {
+        const char* name;
+        std::string text;
+        float width;
+        std::string alone;
+        unsigned int alignment;
+    };
+    const Case cases[] = {
+        {"a blank past the box", "Hello world", hello, "Hello", 1},
+        {"a blank past the box, right", "Hello world", hello, "Hello", 2},
+        {"blanks past the box, centred", "Hello   world", hello, "Hello", 0},
+        {"a newline past the box", "Hello \nworld", hello, "Hello", 1},
+        {"a newline, right", "Hello\nworld", wide, "Hello", 2},
+        {"a longer row", "Hi there you all", 1.6f * hello, "Hi there", 1},
+        {"ink just within the box", "Hello", hello, "Hello", 2},
+    };
+    // Ink of the first row; a flipped or mirrored texture shows another row or a moved one.
+    auto firstRow = [&](const std::string& text, float width, unsigned int alignment) {
+        ParagraphQuark p = paragraph(text, width, fs, 0);
+        p.setInt(7, alignment);
+        p.render();
+        return inkOf(p, 0, (int)fs);
+    };
+    for (const Case& c : cases) {
+        const Ink row = firstRow(c.text, c.width, c.alignment), alone = firstRow(c.alone, wide, c.alignment);
+        ASSERT_FALSE(row.rows.empty()) << c.name;
+        EXPECT_EQ(row.rows.size(), alone.rows.size()) << c.name;   // as high
+        EXPECT_EQ(row.rows.front(), alone.rows.front()) << c.name; // its lowest row the same
+        EXPECT_NEAR(row.maxX - row.minX, alone.maxX - alone.minX, 1) << c.name;
+        // The ink's start, its end from the right edge, or its middle from the centre.
+        auto place = [&](const Ink& ink, float width) {
+            if (c.alignment == 1) return (float)ink.minX;
+            return c.alignment == 2 ? width - ink.maxX : (ink.minX + ink.maxX - width) / 2;
+        };
+        EXPECT_NEAR(place(row, c.width), place(alone, wide), 1) << c.name;
+    }
+    // Only a letter wider than the box is drawn smaller: shrunk into the box rather than cut
+    // off by its edges.
+    const float narrow = widthAt("W", fs) - 5;
+    for (unsigned int alignment : {0u, 1u, 2u}) {
+        const Ink letter = firstRow("W", narrow, alignment), alone = firstRow("W", wide, alignment);
+        EXPECT_LT(letter.rows.size() + 2, alone.rows.size()) << "alignment " << alignment;
+        EXPECT_LE(letter.maxX - letter.minX, narrow) << "alignment " << alignment;
+    }
+}
+
 // On screen the paragraph's rectangle stands on `position` (its lower-left corner), in
 // screen pixels whatever bool slot 0 holds, and the text reads upright and unmirrored.
 TEST_F(ParagraphTest, DrawShowsTheTextUprightAbovePosition) {

@@ -79,6 +79,9 @@ static float textWidth(const std::string& text, float fontSize, const std::strin
     return fontSize / size.y * size.x;
 }
 
+// The row without the blanks and the newline it ends with: what it draws.
+static std::string inkOf(const std::string& row) { return row.substr(0, row.find_last_not_of(" \n") + 1); }
+
 // Greedy: a row is full when its ink, from where the row starts, passes the box. Blanks
 // draw nothing, so they never fill a row: they stay at its end, as does a newline, and only
 // a letter starts a new row. That row is cut after its last blank; a row without one is a
@@ -158,14 +161,22 @@ void ParagraphQuark::render() {
         currentUiMode = true;
         currentAlphaTest = false;
         currentShader = standardShader;
-        const glm::vec2 size = measureText(lines[i], font.c_str(), 0, 0);
-        const float lineWidth = fontSize / size.y * size.x;
-        if (alignment == 1) x = lineWidth / 2 - width / 2 + x;
-        else if (alignment == 2) x = width / 2 - lineWidth / 2;
+        // The row is placed by its ink alone, so blanks hanging past the box do not move it.
+        const std::string ink = inkOf(lines[i]);
+        const float inkWidth = textWidth(ink, fontSize, font);
+        float centre = x + width / 2;
+        if (alignment == 1) centre = x + inkWidth / 2;
+        else if (alignment == 2) centre = width - inkWidth / 2;
+        // drawText fits the ink, padded, into the row's box keeping its aspect. The box is the
+        // paragraph's width and that padding as drawn at the row's height, so ink that fits
+        // the width is drawn at full size and only a letter wider than it is shrunk.
+        const double rowHeight = 1.5 * fontSize;
+        const glm::vec2 box = textBox(ink, font.c_str());
+        const float boxWidth = (float)(width + box.x * rowHeight / box.y - inkWidth);
         const double y = -fontSize / 2.0 + (double)i * (1.5 * fontSize + spacing);
-        currentTransform = rectModelMatrix(x, (float)y, width, (float)(1.5 * fontSize), rotation.x, rotation.y,
-                                           rotation.z, glm::mat4(1.0f));
-        drawText(lines[i], font.c_str(), 0, color, 0.0f, 6, 0.0f, 0.0f);
+        currentTransform = rectModelMatrix(centre - boxWidth / 2, (float)y, boxWidth, (float)rowHeight, rotation.x,
+                                           rotation.y, rotation.z, glm::mat4(1.0f));
+        drawText(ink, font.c_str(), 0, color, 0.0f, 6, 0.0f, 0.0f);
         x = lines[i].find('\n') != std::string::npos ? indent : 0.0f;
     }
     currentParent = parent;
