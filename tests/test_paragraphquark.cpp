@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <unistd.h>
 
 class ParagraphTest : public WidgetTest {
@@ -157,6 +158,126 @@ TEST_F(ParagraphTest, LongWordsFillTheirLines) {
             const std::string ink = lines[i].substr(0, lines[i].find_last_not_of(" \n") + 1);
             EXPECT_LE(widthAt(ink, c.fs) + (i == 0 ? c.indent : 0), c.width) << c.text << " line " << i;
         }
+    }
+}
+
+// After a wrap a row starts with a letter: the blanks at the wrap hang at the end of the row
+// before (they draw nothing, so they may pass the box), and a newline there ends that row.
+// A row is full when its ink passes the box, not when it just reaches it.
+TEST_F(ParagraphTest, WrapsLeaveBlanksAndNewlinesOnTheRowBefore) {
+    const float hello = widthAt("Hello", 24) + 1; // "Hello" fits, "Hello " and "world" do not
+    ASSERT_GT(widthAt("Hello ", 24), hello);
+    ASSERT_GT(widthAt("world", 24), hello);
+    // A W passes 20 pixels, and an m 13.09, which an i fits.
+    ASSERT_GT(widthAt("W", 24), 20);
+    ASSERT_GT(widthAt("m", 24), 13.09f);
+    ASSERT_LT(widthAt("i", 24), 13.09f);
+    // After an m past the box at the indent, "yv0" fits 40.5 pixels and "yv00" does not.
+    ASSERT_GT(widthAt("m", 24) + 32.01f, 40.5f);
+    ASSERT_LE(widthAt("yv0", 24), 40.5f);
+    ASSERT_GT(widthAt("yv00", 24), 40.5f);
+    const float exact = widthAt("ab cd", 24);
+    struct Case {
+        std::string text;
+        float width, indent;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Hello   world", hello, 0, {"Hello   ", "worl", "d"}},
+        {"Hello \nworld", hello, 0, {"Hello \n", "worl", "d"}},
+        {"Hello\n\nworld", hello, 0, {"Hello\n", "\n", "worl", "d"}}, // the text's own empty line stays
+        {"W W", 20, 0, {"W ", "W"}},
+        {"W\nb", 20, 0, {"W\n", "b"}},
+        {"W  \n\n", 20, 0, {"W  \n", "\n", ""}},
+        {"m i", 13.09f, 0, {"m ", "i"}},
+        {"ab cd e", exact, 0, {"ab cd ", "e"}}, // ink just as wide as the box fits it
+        {"myv00\n", 40.5f, 32.01f, {"m", "yv0", "0\n", ""}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(paragraph(c.text, c.width, 24, c.indent).lines, c.lines) << c.text;
+}
+
+// The wrap written plainly, a word at a time: a word goes on the row when it fits there;
+// else the row ends, blanks and all, and the word starts the next one, cut into the longest
+// pieces that fit (a letter at least). An indent of the whole box leaves its row empty.
+static std::vector<std::string> referenceRows(const std::string& text, float width, float fs, float indent) {
+    std::vector<std::string> rows;
+    std::string row;
+    float x = indent;
+    auto fits = [&](const std::string& s) { return widthAt(s, fs) + x <= width; };
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == ' ' || text[i] == '\n') {
+            row += text[i];
+            if (text[i++] == '\n') {
+                rows.push_back(row);
+                row.clear();
+                x = indent;
+            }
+            continue;
+        }
+        const size_t end = std::min(text.find_first_of(" \n", i), text.size());
+        std::string word = text.substr(i, end - i);
+        i = end;
+        if (!row.empty() && !fits(row + word)) {
+            rows.push_back(row);
+            row.clear();
+            x = 0;
+        }
+        row += word;
+        if (row != word) continue; // it fitted after the row's blanks
+        for (;;) {
+            size_t n = 0;
+            while (n < word.size() && fits(word.substr(0, n + 1))) n++;
+            if (n == 0 && x > 0 && x >= width) {
+                rows.push_back("");
+                x = 0;
+                continue;
+            }
+            n = std::max<size_t>(n, 1);
+            if (n == word.size()) break;
+            rows.push_back(word.substr(0, n));
+            word.erase(0, n);
+            x = 0;
+        }
+        row = word;
+    }
+    rows.push_back(row);
+    return rows;
+}
+
+// Random texts of wide and narrow letters, blanks and newlines, in boxes from one narrow
+// letter up, with and without an indent (up to past the box): the rows join to the text,
+// each row's ink fits the box but for a lone letter, no row after a wrap starts with a blank
+// or a newline, and only a text ending in a newline ends in an empty row. The layout is the
+// plain rule above.
+TEST_F(ParagraphTest, RandomTextsWrapByTheRule) {
+    const float fs = 24, narrow = widthAt("i", fs);
+    const char alphabet[] = "WmaiWmai   \n";
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 3000; round++) {
+        std::string text(random() % 32, ' ');
+        for (char& c : text) c = alphabet[random() % (sizeof alphabet - 1)];
+        const float width = narrow + (float)(random() % 1800) / 10;
+        const int kind = random() % 4; // no indent, one of the whole box, or up to past the box
+        const float indent = kind < 2 ? 0.0f : kind == 2 ? width : (float)(random() % 1000) / 1000 * 1.2f * width;
+        const std::vector<std::string> rows = paragraph(text, width, fs, indent).lines;
+        std::string where = "\"" + text + "\" width " + std::to_string(width) + " indent " + std::to_string(indent);
+        for (const std::string& row : rows) where += " [" + row + "]";
+        ASSERT_EQ(rows, referenceRows(text, width, fs, indent)) << where;
+
+        std::string joined;
+        float x = indent;
+        for (size_t i = 0; i < rows.size(); i++) {
+            const std::string& row = rows[i];
+            joined += row;
+            const bool afterWrap = i > 0 && (rows[i - 1].empty() || rows[i - 1].back() != '\n');
+            ASSERT_FALSE(afterWrap && (row.empty() || row[0] == ' ' || row[0] == '\n')) << where << " row " << i;
+            ASSERT_TRUE(row.find('\n') == std::string::npos || row.find('\n') == row.size() - 1) << where;
+            const std::string ink = row.substr(0, row.find_last_not_of(" \n") + 1);
+            ASSERT_TRUE(ink.size() <= 1 || widthAt(ink, fs) + x <= width) << where << " row " << i;
+            x = !row.empty() && row.back() == '\n' ? indent : 0.0f;
+        }
+        ASSERT_EQ(joined, text) << where;
+        ASSERT_EQ(rows.back().empty(), text.empty() || text.back() == '\n') << where;
     }
 }
 
@@ -549,6 +670,59 @@ TEST_F(ParagraphTest, AlignmentPlacesEachLine) {
         const glm::vec2 shift = with - without;
         const float got = c.measure == 'l' ? shift.x : c.measure == 'r' ? shift.y : (shift.x + shift.y) / 2;
         EXPECT_NEAR(got, c.shift, 1.0f) << c.name;
+    }
+}
+
+// Each row is drawn at the paragraph's size and placed by its ink: blanks or a newline that
+// pass the box at a wrap neither shrink nor move it, and ink that just fits the box is not
+// shrunk either. The first row against the same words alone in a wide box, same alignment.
+TEST_F(ParagraphTest, RowsAreDrawnAndPlacedByTheirInk) {
+    const float fs = 48, hello = widthAt("Hello", fs) + 1, wide = 1000;
+    ASSERT_GT(widthAt("Hi there ", fs), 1.6f * hello);
+    ASSERT_LE(widthAt("Hi there", fs), 1.6f * hello);
+    struct Case {
+        const char* name;
+        std::string text;
+        float width;
+        std::string alone;
+        unsigned int alignment;
+    };
+    const Case cases[] = {
+        {"a blank past the box", "Hello world", hello, "Hello", 1},
+        {"a blank past the box, right", "Hello world", hello, "Hello", 2},
+        {"blanks past the box, centred", "Hello   world", hello, "Hello", 0},
+        {"a newline past the box", "Hello \nworld", hello, "Hello", 1},
+        {"a newline, right", "Hello\nworld", wide, "Hello", 2},
+        {"a longer row", "Hi there you all", 1.6f * hello, "Hi there", 1},
+        {"ink just within the box", "Hello", hello, "Hello", 2},
+    };
+    // Ink of the first row; a flipped or mirrored texture shows another row or a moved one.
+    auto firstRow = [&](const std::string& text, float width, unsigned int alignment) {
+        ParagraphQuark p = paragraph(text, width, fs, 0);
+        p.setInt(7, alignment);
+        p.render();
+        return inkOf(p, 0, (int)fs);
+    };
+    for (const Case& c : cases) {
+        const Ink row = firstRow(c.text, c.width, c.alignment), alone = firstRow(c.alone, wide, c.alignment);
+        ASSERT_FALSE(row.rows.empty()) << c.name;
+        EXPECT_EQ(row.rows.size(), alone.rows.size()) << c.name;   // as high
+        EXPECT_EQ(row.rows.front(), alone.rows.front()) << c.name; // its lowest row the same
+        EXPECT_NEAR(row.maxX - row.minX, alone.maxX - alone.minX, 1) << c.name;
+        // The ink's start, its end from the right edge, or its middle from the centre.
+        auto place = [&](const Ink& ink, float width) {
+            if (c.alignment == 1) return (float)ink.minX;
+            return c.alignment == 2 ? width - ink.maxX : (ink.minX + ink.maxX - width) / 2;
+        };
+        EXPECT_NEAR(place(row, c.width), place(alone, wide), 1) << c.name;
+    }
+    // Only a letter wider than the box is drawn smaller: shrunk into the box rather than cut
+    // off by its edges.
+    const float narrow = widthAt("W", fs) - 5;
+    for (unsigned int alignment : {0u, 1u, 2u}) {
+        const Ink letter = firstRow("W", narrow, alignment), alone = firstRow("W", wide, alignment);
+        EXPECT_LT(letter.rows.size() + 2, alone.rows.size()) << "alignment " << alignment;
+        EXPECT_LE(letter.maxX - letter.minX, narrow) << "alignment " << alignment;
     }
 }
 

@@ -208,6 +208,11 @@ void drawText(const std::string& text, const char* font, GLuint texture, glm::ve
     if (autoReset) resetDrawState();
 }
 
+glm::vec2 textBox(const std::string& text, const char* font) {
+    const glm::vec2 size = measureText(text, font, 0, 0);
+    return glm::vec2(size.x + 10, (float)((double)size.y + (fontSizes[font] * 0.3 + 10)));
+}
+
 void drawGlyphs(const std::string& text, const char* font, GLuint, glm::vec4, float, int count, float,
                 float lineGap) {
     const std::string fontName(font);
@@ -215,10 +220,8 @@ void drawGlyphs(const std::string& text, const char* font, GLuint, glm::vec4, fl
     if (text.empty()) return; // nothing to lay out, and no glyph table to register
     std::map<char, vornak::world::Character>& glyphs = fonts[fontName];
 
-    // The text's box, padded by 10 pixels and by 30% of the font size below the lines.
-    const glm::vec2 size = measureText(text, font, 0, 0);
-    const float bw = size.x + 10;
-    const float bh = (float)((double)size.y + (fs * 0.3 + 10));
+    const glm::vec2 box = textBox(text, font);
+    const float bw = box.x, bh = box.y;
 
     // Fit the box into the transform, keeping its aspect.
     glm::mat4 fit = currentTransform;

@@ -79,68 +79,41 @@ static float textWidth(const std::string& text, float fontSize, const std::strin
     return fontSize / size.y * size.x;
 }
 
-// A line without a blank in its ink (a word too long for the box) is cut into pieces that
-// each fit: while the ink of `line`, starting at x, is wider than the box, its longest leading
-// piece that fits (at least one letter) goes to `lines`, and the next piece starts at 0. Blanks
-// the line ends with never pass the box: they stay on the last piece, which keeps a letter.
-static void cutLongWord(std::vector<std::string>& lines, std::string& line, float& x, float width, float fontSize,
-                        const std::string& font) {
-    size_t ink = line.find_last_not_of(' ') + 1;
-    while (ink > 1 && textWidth(line.substr(0, ink), fontSize, font) + x > width) {
-        size_t n = ink - 1;
-        while (n > 1 && textWidth(line.substr(0, n), fontSize, font) + x > width) n--;
-        lines.push_back(line.substr(0, n));
-        line.erase(0, n);
-        ink -= n;
-        x = 0;
-    }
-}
+// The row without the blanks and the newline it ends with: what it draws.
+static std::string inkOf(const std::string& row) { return row.substr(0, row.find_last_not_of(" \n") + 1); }
 
+// Greedy: a row is full when its ink, from where the row starts, passes the box. Blanks
+// draw nothing, so they never fill a row: they stay at its end, as does a newline, and only
+// a letter starts a new row. That row is cut after its last blank; a row without one is a
+// word too long for the box, cut before the letter.
 void ParagraphQuark::layout() {
     const float width = getFloat(2), fontSize = getFloat(3), indent = getFloat(4), spacing = getFloat(5);
     const std::string text = getString(0), font = getString(1);
-    float x = indent;
-    std::string line;
     lines.clear();
-    // Cut after the line's last blank; a line without one was kept within the box below, so
-    // it goes whole. The word after the blank may itself be too long.
-    auto cutAtBlank = [&] {
-        const size_t blank = line.find_last_of(' ');
-        const size_t cut = blank == std::string::npos ? line.size() : blank + 1;
-        lines.push_back(line.substr(0, cut));
-        line.erase(0, cut);
+    std::string row;
+    float x = indent; // where the row starts
+    auto cut = [&](size_t length) {
+        lines.push_back(row.substr(0, length));
+        row.erase(0, length);
         x = 0;
-        cutLongWord(lines, line, x, width, fontSize, font);
     };
     for (char c : text) {
-        if (textWidth(line, fontSize, font) + x >= width) cutAtBlank();
-        line += c;
         if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
+            lines.push_back(row + c);
+            row.clear();
             x = indent;
-        } else if (c != ' ' && line.find(' ') == std::string::npos) {
-            // A long word is cut before the letter that would take it past the box.
-            cutLongWord(lines, line, x, width, fontSize, font);
+            continue;
         }
-    }
-    // The last line meets no further letter to cut it: cut it here when its ink, the blanks
-    // it ends with aside, passes the box; after the last blank within the ink, then the word
-    // after it in pieces. A blank past the ink would leave a last line with no letter.
-    const size_t ink = line.find_last_not_of(' ') + 1;
-    if (textWidth(line.substr(0, ink), fontSize, font) + x > width) {
-        const size_t blank = ink == 0 ? std::string::npos : line.find_last_of(' ', ink - 1);
-        if (blank != std::string::npos) {
-            lines.push_back(line.substr(0, blank + 1));
-            line.erase(0, blank + 1);
-            x = 0;
+        while (c != ' ' && textWidth(row + c, fontSize, font) + x > width) {
+            const size_t blank = row.find_last_of(' ');
+            if (blank != std::string::npos) cut(blank + 1);
+            else if (!row.empty()) cut(row.size());
+            else if (x > 0 && x >= width) cut(0); // an indent of the whole box leaves its row empty
+            else break;                           // a letter wider than the box keeps a row of its own
         }
-        cutLongWord(lines, line, x, width, fontSize, font);
+        row += c;
     }
-    // Blanks cut off at the end of a full line are no line of their own: they stay on it.
-    const bool blanksOnly = ink == 0 && !line.empty();
-    if (blanksOnly && !lines.empty() && !lines.back().empty() && lines.back().back() != '\n') lines.back() += line;
-    else lines.push_back(line);
+    lines.push_back(row);
     const double height = (double)lines.size() * (1.5 * fontSize + spacing) + fontSize / 2.0;
     scale = glm::vec3(width, (float)height, 0.0f);
 }
@@ -188,14 +161,22 @@ void ParagraphQuark::render() {
         currentUiMode = true;
         currentAlphaTest = false;
         currentShader = standardShader;
-        const glm::vec2 size = measureText(lines[i], font.c_str(), 0, 0);
-        const float lineWidth = fontSize / size.y * size.x;
-        if (alignment == 1) x = lineWidth / 2 - width / 2 + x;
-        else if (alignment == 2) x = width / 2 - lineWidth / 2;
+        // The row is placed by its ink alone, so blanks hanging past the box do not move it.
+        const std::string ink = inkOf(lines[i]);
+        const float inkWidth = textWidth(ink, fontSize, font);
+        float centre = x + width / 2;
+        if (alignment == 1) centre = x + inkWidth / 2;
+        else if (alignment == 2) centre = width - inkWidth / 2;
+        // drawText fits the ink, padded, into the row's box keeping its aspect. The box is the
+        // paragraph's width and that padding as drawn at the row's height, so ink that fits
+        // the width is drawn at full size and only a letter wider than it is shrunk.
+        const double rowHeight = 1.5 * fontSize;
+        const glm::vec2 box = textBox(ink, font.c_str());
+        const float boxWidth = (float)(width + box.x * rowHeight / box.y - inkWidth);
         const double y = -fontSize / 2.0 + (double)i * (1.5 * fontSize + spacing);
-        currentTransform = rectModelMatrix(x, (float)y, width, (float)(1.5 * fontSize), rotation.x, rotation.y,
-                                           rotation.z, glm::mat4(1.0f));
-        drawText(lines[i], font.c_str(), 0, color, 0.0f, 6, 0.0f, 0.0f);
+        currentTransform = rectModelMatrix(centre - boxWidth / 2, (float)y, boxWidth, (float)rowHeight, rotation.x,
+                                           rotation.y, rotation.z, glm::mat4(1.0f));
+        drawText(ink, font.c_str(), 0, color, 0.0f, 6, 0.0f, 0.0f);
         x = lines[i].find('\n') != std::string::npos ? indent : 0.0f;
     }
     currentParent = parent;
