@@ -416,6 +416,8 @@ TEST(ImageSize, TheBoundIsOnThePixelCount) {
         {1, 16777217, "1 x 16777217 pixels, more than the 16777216 an image may have"},
         {65536, 65536, "65536 x 65536 pixels, more than the 16777216 an image may have"},
         {0, 0, ""},
+        {4096, -4096, ""}, // a top-down BMP's height, as the header reader gives it
+        {11, -11599872, "11 x 11599872 pixels, more than the 16777216 an image may have"},
     };
     for (const Case& c : cases) EXPECT_EQ(imageSizeProblem(c.w, c.h), c.problem) << c.w << " x " << c.h;
 }
@@ -446,6 +448,13 @@ TEST(DecodeImage, APictureBeyondTheBoundIsRefusedBeforeItsPixels) {
         EXPECT_EQ(w + h + channels, 0) << c.problem;
         EXPECT_TRUE(pixels.empty()) << c.problem;
     }
+    // A top-down BMP, whose height its header gives as negative, of no pixel data: the decoder
+    // would make 127 million pixels of it.
+    std::vector<unsigned char> bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 11, 0, 0, 0,
+                                      0x00, 0x00, 0x4F, 0xFF, 1, 0, 24, 0};
+    bmp.resize(54);
+    EXPECT_FALSE(decodeImage(bmp.data(), bmp.size(), 3, w, h, channels, pixels, problem));
+    EXPECT_EQ(problem, "11 x 11599872 pixels, more than the 16777216 an image may have");
     EXPECT_LT(peakMiB() - before, 64) << "no pixel of a refused picture was decoded";
 }
 

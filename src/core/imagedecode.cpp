@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <cstdio>
@@ -17,8 +18,9 @@
 // ".png" anywhere in the path means RGBA; anything else is decoded as RGB.
 int channelsFor(const char* path) { return std::strstr(path, ".png") ? 4 : 3; }
 
-std::string imageSizeProblem(int width, int height) {
-    if ((long long)width * height <= maxImagePixels) return "";
+std::string imageSizeProblem(long long width, long long height) {
+    width = std::llabs(width), height = std::llabs(height);
+    if (width * height <= maxImagePixels) return "";
     return std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
            std::to_string(maxImagePixels) + " an image may have";
 }
@@ -300,7 +302,7 @@ ImagePixels decodeImageBytes(const unsigned char* bytes, size_t size, int channe
     const bool known = problem.empty() && stbi_info_from_memory(bytes, (int)size, &w, &h, &c);
     if (known) problem = imageSizeProblem(w, h);
     if (!problem.empty()) return nullptr;
-    const long long budgetW = known ? w : 4096, budgetH = known ? h : 4096;
+    const long long budgetW = known ? std::llabs(w) : 4096, budgetH = known ? std::llabs(h) : 4096;
     const size_t budget = decodeBudget(budgetW, budgetH, stbi_is_16_bit_from_memory(bytes, (int)size), size);
     DecodeBudget scope(budget);
     const char* preset = presetReason();

@@ -19,8 +19,9 @@ constexpr long long maxImagePixels = 4096LL * 4096;
 std::string outOfMemory(size_t bytes);
 
 // Why a width x height picture is refused, as "<w> x <h> pixels, more than the 16777216 an
-// image may have"; "" when it is within the bound.
-std::string imageSizeProblem(int width, int height);
+// image may have"; "" when it is within the bound. A side counts by its size: the decoder's
+// header reader gives a top-down BMP a negative height.
+std::string imageSizeProblem(long long width, long long height);
 
 // Why a JPEG is refused: one of its Huffman tables lists more than 256 codes, which the stb
 // decoder (2.27) writes past its arrays ("a JPEG Huffman table lists more than 256 codes");
