@@ -1,17 +1,28 @@
-// Fuzzes the OBJ importer on arbitrary text: every index names a vertex, and the mesh
-// survives a ".qrk" round trip unchanged.
+// Fuzzes the OBJ importer on arbitrary text: it reads the text as the plain reading of
+// obj_reference.h does, bit for bit, every index names a vertex, and the mesh survives a
+// ".qrk" round trip unchanged.
 #include "meshformat.h"
+#include "obj_reference.h"
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string input((const char*)data, size);
     std::ostringstream sink; // the importer prints a few lines per file
     std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
-    std::istringstream text(std::string((const char*)data, size));
-    MeshData mesh = importObj(text, "fuzz.obj");
+    std::istringstream text(input);
+    MeshData mesh = importObj(text, "m.obj");
     std::cout.rdbuf(saved);
+
+    ObjReading plain = readObjPlainly(input);
+    std::string printed;
+    for (const std::string& line : plain.lines) printed += line + "\n";
+    if (sink.str() != printed || mesh.indices != plain.mesh.indices || mesh.values.size() != plain.mesh.values.size())
+        std::abort();
+    if (!mesh.values.empty() && std::memcmp(mesh.values.data(), plain.mesh.values.data(), mesh.values.size() * 4) != 0)
+        std::abort();
 
     const size_t nv = mesh.values.size() / 9;
     if (mesh.values.size() % 9 != 0 || mesh.indices.size() % 3 != 0) std::abort();
