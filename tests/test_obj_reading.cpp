@@ -9,11 +9,21 @@
 #include <cstring>
 #include <random>
 
-static ObjReading import(const std::string& text) {
+namespace {
+// Text that can be read once only, as from a pipe: it cannot seek.
+struct OneWay : std::streambuf {
+    std::string text;
+    explicit OneWay(std::string t) : text(std::move(t)) { setg(&text[0], &text[0], &text[0] + text.size()); }
+};
+} // namespace
+
+static ObjReading import(const std::string& text, bool oneWay = false) {
     CaptureStdout out;
-    std::istringstream in(text);
+    std::istringstream seekable(text);
+    OneWay buffer(text);
+    std::istream pipe(&buffer);
     ObjReading reading;
-    reading.mesh = importObj(in, "m.obj");
+    reading.mesh = importObj(oneWay ? pipe : seekable, "m.obj");
     reading.lines = out.lines();
     return reading;
 }
@@ -37,9 +47,8 @@ static std::vector<uint32_t> bits(const std::vector<float>& values) {
     return out;
 }
 
-// True when importObj reads text as the plain reading does; says how it differs otherwise.
-static ::testing::AssertionResult readsPlainly(const std::string& text) {
-    ObjReading got = import(text), want = readObjPlainly(text);
+// Says how got differs from want, if it does.
+static ::testing::AssertionResult readsAs(const ObjReading& got, const ObjReading& want, const std::string& text) {
     std::string differs;
     if (got.lines != want.lines) differs = "printed lines differ: " + (got.lines.size() > 2 ? got.lines[2] : "") +
                                            " | " + (want.lines.size() > 2 ? want.lines[2] : "");
@@ -48,6 +57,17 @@ static ::testing::AssertionResult readsPlainly(const std::string& text) {
     else if (got.mesh.counts != want.mesh.counts || got.mesh.locations != want.mesh.locations) differs = "table differs";
     if (differs.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << differs << " for\n" << visible(text);
+}
+
+// True when importObj reads text as the plain reading does, from a string stream and from
+// one that cannot seek; says how it differs otherwise.
+static ::testing::AssertionResult readsPlainly(const std::string& text) {
+    ObjReading want = readObjPlainly(text);
+    for (bool oneWay : {false, true}) {
+        ::testing::AssertionResult result = readsAs(import(text, oneWay), want, text);
+        if (!result) return result << (oneWay ? "\nread once only" : "\nread from a string stream");
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // ============================================================================
