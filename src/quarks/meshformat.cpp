@@ -314,9 +314,11 @@ static void addFace(ObjLists& lists, size_t first, uint32_t count, int line) {
             return;
         }
     if (lists.table.slots.empty()) {
-        // Most files give every position before the first face, and most of them are used.
+        // Most files give every position before the first face, and most of them are used;
+        // a closed triangle mesh has about twice as many triangles as positions.
         lists.table = VertexTable(lists.positions.size());
         lists.mesh.values.reserve(9 * lists.positions.size());
+        lists.mesh.indices.reserve(6 * lists.positions.size());
     }
     // A polygon of n corners is the fan of n - 2 triangles (1, k, k + 1), in the file's
     // corner order: exact for the convex polygons exporters write. Its corners meet the
