@@ -173,7 +173,7 @@ uint32_t VertexTable::add(const float* v, std::vector<float>& data, bool& sharea
         for (size_t at = hash & mask;; at = (at + 1) & mask) {
             const uint64_t slot = slots[at];
             if (slot == 0) {
-                slots[at] = (uint64_t)(next + 1) << 32 | hash;
+                slots[at] = ((uint64_t)next + 1) << 32 | hash;
                 if (++used * 2 > slots.size()) grow();
                 break;
             }
