@@ -1,8 +1,10 @@
 // OBJ import and conversion to ".qrk" of a generated grid of 200,000 triangles (100,701
-// corners shared by index, so the de-duplication finds each vertex six times on average).
+// corners shared by index, so the de-duplication finds each vertex six times on average), and
+// tinyobjloader's LoadObj of the same file beside the import for comparison.
 #include "meshformat.h"
 #include "quark.h"
 #include <benchmark/benchmark.h>
+#include <tiny_obj_loader.h>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -61,6 +63,24 @@ void BM_ImportObj(benchmark::State& state) {
     state.counters["triangles"] = 2.0 * cellsX * cellsY;
 }
 BENCHMARK(BM_ImportObj)->Unit(benchmark::kMillisecond);
+
+// The peer: the same file through tinyobjloader, which triangulates but shares no vertices.
+void BM_TinyObjLoadObj(benchmark::State& state) {
+    std::string path = gridObjPath();
+    for (auto _ : state) {
+        tinyobj::attrib_t attrib;
+        std::vector<tinyobj::shape_t> shapes;
+        std::vector<tinyobj::material_t> materials;
+        std::string warn, err;
+        bool loaded = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str());
+        benchmark::DoNotOptimize(attrib.vertices.data());
+        size_t indices = 0;
+        for (const tinyobj::shape_t& shape : shapes) indices += shape.mesh.indices.size();
+        if (!loaded || indices != 3u * 2 * cellsX * cellsY) state.SkipWithError("wrong triangle count");
+    }
+    state.counters["triangles"] = 2.0 * cellsX * cellsY;
+}
+BENCHMARK(BM_TinyObjLoadObj)->Unit(benchmark::kMillisecond);
 
 void BM_ConvertObjToQrk(benchmark::State& state) {
     std::string path = gridObjPath();

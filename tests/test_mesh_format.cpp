@@ -697,3 +697,30 @@ TEST(DedupVertices, MatchesTheFirstEqualVertexOfALinearSearch) {
     ASSERT_EQ(data.size(), expectData.size());
     EXPECT_EQ(std::memcmp(data.data(), expectData.data(), data.size() * 4), 0) << "the same floats, bit for bit";
 }
+
+TEST(DedupVertices, ManyVerticesKeepTheirFirstPlaces) {
+    // 50,000 distinct vertices met in random order, twice each on average, with 0 or
+    // -0 in one value: far more than the table of equal vertices is first made for.
+    const size_t distinct = 50000;
+    std::mt19937 random(11);
+    std::vector<float> corners, expectData;
+    std::vector<uint32_t> expectInd;
+    std::vector<long> place(distinct, -1);
+    for (size_t i = 0; i < 2 * distinct; i++) {
+        size_t id = random() % distinct;
+        const float zero = random() % 2 ? 0.0f : -0.0f;
+        const float v[9] = {(float)id, (float)(id % 7), -(float)(id / 7), 1, zero, 0, 1, 0.5f, (float)(id % 3)};
+        corners.insert(corners.end(), v, v + 9);
+        if (place[id] < 0) {
+            place[id] = (long)(expectData.size() / 9);
+            expectData.insert(expectData.end(), v, v + 9); // the first one met, -0 or 0
+        }
+        expectInd.push_back((uint32_t)place[id]);
+    }
+    std::vector<float> data;
+    std::vector<uint32_t> ind;
+    dedupVertices(corners, data, ind);
+    EXPECT_EQ(ind, expectInd);
+    ASSERT_EQ(data.size(), expectData.size());
+    EXPECT_EQ(std::memcmp(data.data(), expectData.data(), data.size() * 4), 0) << "the same floats, bit for bit";
+}

@@ -2,15 +2,12 @@
 // 9-float vertices, and ".qrk" file images encoded and decoded byte for byte. Malformed
 // input never reads outside the data: an OBJ record is skipped, a ".qrk" image refused.
 #include "meshformat.h"
-#include "resources.h"
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <iostream>
-#include <unordered_map>
 
 unsigned meshStride(const MeshData& mesh) {
     unsigned stride = 0;
@@ -32,21 +29,93 @@ int parseObjIndex(const std::string& field) {
     return (int)value;
 }
 
-// A number as std::stod reads it (leading blanks skipped, trailing characters ignored),
-// stored as float; false when the field does not start with one.
-static bool parseObjNumber(const std::string& field, float& value) {
-    const char* start = field.c_str();
-    char* end = nullptr;
-    double number = std::strtod(start, &end);
-    if (end == start) return false;
-    value = (float)number;
-    return true;
-}
-
 void printFloats(const float* values, int count) {
     std::cout << "{" << "Size: " << count;
     for (int i = 0; i < count; i++) std::cout << ", " << values[i];
     std::cout << "}" << std::endl;
+}
+
+// The import scans its text in place, whole lines at a time, each ending inside the buffer,
+// so every scan of a line stops at its end. A field runs to the next blank, tab or line end;
+// no field or index part is copied out, except a number that goes to std::strtod.
+
+static bool isBlank(char c) { return c == ' ' || c == '\t'; }
+static bool endsLine(char c) { return c == '\n' || c == '\r'; }
+static bool endsField(char c) { return (unsigned char)c <= ' ' && (isBlank(c) || endsLine(c)); }
+static bool isDigit(char c) { return (unsigned)(c - '0') < 10; }
+
+// The field at s as std::strtod reads it, stored as float; false when it does not start
+// with a number.
+static bool readNumberByStrtod(const char* s, float& value, std::string& scratch) {
+    const char* end = s;
+    while (!endsField(*end)) end++;
+    scratch.assign(s, end); // strtod would skip the blanks after the field into the next
+    char* stop = nullptr;
+    double number = std::strtod(scratch.c_str(), &stop);
+    if (stop == scratch.c_str()) return false;
+    value = (float)number;
+    return true;
+}
+
+// Plain decimals, [sign] digits [. digits] [e [sign] digits], are worked out here when
+// their significant digits are an exact double and the power of ten one of the exact ones
+// below: one correctly rounded multiplication or division then gives what strtod gives.
+// Everything else (more digits, large exponents, hex, inf, nan, no number) goes to strtod.
+static bool readNumber(const char* s, float& value, std::string& scratch) {
+    static const double exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* at = s;
+    const bool negative = *at == '-';
+    if (*at == '-' || *at == '+') at++;
+    if (at[0] == '0' && (at[1] == 'x' || at[1] == 'X')) return readNumberByStrtod(s, value, scratch);
+    uint64_t mantissa = 0;
+    int digits = 0;        // significant ones, in mantissa
+    long long exponent = 0; // of ten, applied to mantissa
+    bool any = false;
+    for (; isDigit(*at); at++, any = true) {
+        if (mantissa == 0 && *at == '0') continue;
+        if (++digits > 19) return readNumberByStrtod(s, value, scratch);
+        mantissa = mantissa * 10 + (uint64_t)(*at - '0');
+    }
+    if (*at == '.')
+        for (at++; isDigit(*at); at++, any = true) {
+            exponent--;
+            if (mantissa == 0 && *at == '0') continue;
+            if (++digits > 19) return readNumberByStrtod(s, value, scratch);
+            mantissa = mantissa * 10 + (uint64_t)(*at - '0');
+        }
+    if (!any) return readNumberByStrtod(s, value, scratch);
+    if (*at == 'e' || *at == 'E') {
+        const char* e = at + 1;
+        const bool down = *e == '-';
+        if (*e == '-' || *e == '+') e++;
+        long long power = 0;
+        for (; isDigit(*e); e++)
+            if (power < 100000) power = power * 10 + (*e - '0');
+        exponent += down ? -power : power;
+    }
+    double number = 0;
+    if (mantissa != 0) {
+        if (mantissa > (1ull << 53) || exponent < -22 || exponent > 22) return readNumberByStrtod(s, value, scratch);
+        number = exponent < 0 ? (double)mantissa / exactPowers[-exponent] : (double)mantissa * exactPowers[exponent];
+    }
+    value = (float)(negative ? -number : number);
+    return true;
+}
+
+// The index part at s (it ends at a slash or the field's end) as parseObjIndex reads it: 1
+// when empty, else the integer at its start; 0 for no number or one beyond int.
+static int readIndex(const char* s) {
+    if (*s == '/' || endsField(*s)) return 1;
+    while (*s == '\v' || *s == '\f') s++; // the blanks strtol skips that can stand in a field
+    const bool negative = *s == '-';
+    if (*s == '-' || *s == '+') s++;
+    if (!isDigit(*s)) return 0;
+    long long value = 0;
+    for (; isDigit(*s); s++)
+        if ((value = value * 10 + (*s - '0')) > 2147483648ll) return 0;
+    if (!negative && value > INT_MAX) return 0;
+    return (int)(negative ? -value : value);
 }
 
 // ============================================================================
@@ -54,55 +123,88 @@ void printFloats(const float* values, int count) {
 // ============================================================================
 
 namespace {
-using Vertex9 = std::array<float, 9>;
+// The vertices found so far, by value: an open-addressing table of their positions in the
+// vertex list, keyed by a hash of the nine floats. A vertex holding a NaN is never entered,
+// since it equals nothing.
+struct VertexTable {
+    std::vector<uint64_t> slots; // (position + 1) << 32 | hash; 0 is an empty slot
+    size_t used = 0;
 
-// Equal as floats in all nine values; callers keep NaN vertices out of the table, so this
-// stays an equivalence.
-struct VertexEqual {
-    bool operator()(const Vertex9& a, const Vertex9& b) const {
-        for (int k = 0; k < 9; k++)
-            if (!(a[k] == b[k])) return false;
-        return true;
+    VertexTable() = default; // no slots: to be made with the count expected
+    explicit VertexTable(size_t expected) {
+        size_t size = 64;
+        while (size < 2 * expected) size *= 2;
+        slots.assign(size, 0);
     }
+
+    // The position of the first vertex equal to v in data (9 floats a vertex), after
+    // appending v when there is none; shareable is false for a vertex with a NaN.
+    uint32_t add(const float* v, std::vector<float>& data, bool& shareable);
+    void grow();
 };
 
-// Hashes the bit patterns with -0 folded onto 0, so that vertices equal as floats share a
-// bucket.
-struct VertexHash {
-    size_t operator()(const Vertex9& v) const {
-        uint64_t h = 1469598103934665603ull;
-        for (float f : v) {
-            uint32_t bits = 0;
-            if (f != 0.0f) std::memcpy(&bits, &f, 4);
-            h = (h ^ bits) * 1099511628211ull;
-            h ^= h >> 29;
+// The bit patterns with -0 folded onto 0, so that vertices equal as floats hash alike;
+// false when a value is NaN.
+bool hashVertex(const float* v, uint32_t& hash) {
+    static const uint64_t keys[9] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                                     0xD6E8FEB86659FD93ull, 0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull,
+                                     0x94D049BB133111EBull, 0xBF58476D1CE4E5B9ull, 0x2545F4914F6CDD1Dull};
+    uint64_t h = 0;
+    bool nan = false;
+    for (int k = 0; k < 9; k++) {
+        uint32_t bits = 0;
+        if (v[k] != 0.0f) std::memcpy(&bits, &v[k], 4);
+        nan |= v[k] != v[k];
+        h += (uint64_t)bits * keys[k];
+    }
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 32;
+    hash = (uint32_t)h;
+    return !nan;
+}
+
+uint32_t VertexTable::add(const float* v, std::vector<float>& data, bool& shareable) {
+    const uint32_t next = (uint32_t)(data.size() / 9);
+    uint32_t hash;
+    shareable = hashVertex(v, hash);
+    if (shareable) {
+        const size_t mask = slots.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const uint64_t slot = slots[at];
+            if (slot == 0) {
+                slots[at] = ((uint64_t)next + 1) << 32 | hash;
+                if (++used * 2 > slots.size()) grow();
+                break;
+            }
+            if ((uint32_t)slot != hash) continue;
+            const float* seen = &data[9 * ((slot >> 32) - 1)];
+            bool equal = true;
+            for (int k = 0; k < 9; k++) equal &= seen[k] == v[k];
+            if (equal) return (uint32_t)(slot >> 32) - 1;
         }
-        return (size_t)h;
     }
-};
+    data.insert(data.end(), v, v + 9);
+    return next;
+}
+
+void VertexTable::grow() {
+    std::vector<uint64_t> old(slots.size() * 2, 0);
+    old.swap(slots);
+    const size_t mask = slots.size() - 1;
+    for (uint64_t slot : old) {
+        if (slot == 0) continue;
+        size_t at = (uint32_t)slot & mask;
+        while (slots[at] != 0) at = (at + 1) & mask;
+        slots[at] = slot;
+    }
+}
 } // namespace
 
 void dedupVertices(const std::vector<float>& corners, std::vector<float>& data, std::vector<uint32_t>& ind) {
-    std::unordered_map<Vertex9, uint32_t, VertexHash, VertexEqual> first;
-    first.reserve(corners.size() / 9);
-    for (size_t at = 0; at + 9 <= corners.size(); at += 9) {
-        Vertex9 con;
-        bool hasNaN = false;
-        for (int k = 0; k < 9; k++) {
-            con[k] = corners[at + k];
-            if (con[k] != con[k]) hasNaN = true;
-        }
-        uint32_t next = (uint32_t)(data.size() / 9);
-        if (!hasNaN) {
-            auto found = first.emplace(con, next); // keeps the first equal vertex
-            if (!found.second) {
-                ind.push_back(found.first->second);
-                continue;
-            }
-        }
-        ind.push_back(next);
-        data.insert(data.end(), con.begin(), con.end());
-    }
+    VertexTable table(corners.size() / 9 / 4);
+    bool shareable;
+    for (size_t at = 0; at + 9 <= corners.size(); at += 9) ind.push_back(table.add(&corners[at], data, shareable));
 }
 
 // ============================================================================
@@ -110,25 +212,22 @@ void dedupVertices(const std::vector<float>& corners, std::vector<float>& data, 
 // ============================================================================
 
 namespace {
+// The records of one kind in file order, N floats each. One that cannot be read keeps its
+// place, so that every later record keeps the number the faces count on; a face naming it
+// is skipped.
+struct ObjRecords {
+    std::vector<float> values;           // N per record
+    std::vector<unsigned char> readable; // one per record
+    size_t size() const { return readable.size(); }
+};
+
 struct ObjCorner {
-    int p, t, n; // position, texture-coordinate and normal index from 1; 0 names no record
+    int p, t, n; // position, texture-coordinate and normal number from 1; 0 names none
 };
 struct ObjFace {
-    std::vector<ObjCorner> corners; // three or more, in the file's order
-    int line;                        // for the skipped-lines note
-};
-
-// The records of one kind in file order. One that cannot be read keeps its place, so that
-// every later record keeps the number the faces count on; a face naming it is skipped.
-template <size_t N> struct ObjRecords {
-    std::vector<std::array<float, N>> values;
-    std::vector<bool> readable;
-};
-
-struct ObjLists {
-    ObjRecords<3> positions, normal;
-    ObjRecords<2> uv;
-    std::vector<ObjFace> faces;
+    size_t first;   // its corners in ObjLists::corners, in the file's order
+    uint32_t count; // three or more
+    int line;       // for the skipped-lines note
 };
 
 // Lines skipped, by kind: how many and the first.
@@ -138,36 +237,105 @@ struct ObjSkips {
         if (count++ == 0) first = line;
     }
 };
+
+// What one import builds: the records, the faces that wait, the mesh so far and the notes.
+struct ObjLists {
+    ObjRecords positions, normal, uv;
+    // Faces wait here, once one has named a record further down the file, until the whole
+    // file is read; until then each face goes into the mesh as soon as it is read.
+    std::vector<ObjCorner> corners;
+    std::vector<ObjFace> faces;
+    bool waiting = false;
+    // A face naming a texture coordinate or normal beyond those read so far goes in at once
+    // with the values for none, when the text can be read again: should a record it named
+    // turn up after all, the import reads the text again with such faces waiting.
+    bool guessing = false;
+    size_t guessedUv = SIZE_MAX, guessedNormal = SIZE_MAX; // the least numbers taken for none
+    std::string scratch; // a number field handed to strtod
+
+    MeshData mesh;
+    VertexTable table;
+    std::vector<float> vertices;  // the face's corners, 9 floats each
+    std::vector<uint32_t> shared; // each corner's vertex once known; none for one with a NaN
+    ObjSkips badRecords, badFaces, unnamedFaces;
+};
 } // namespace
 
-static bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The line's fields: the text between runs of blanks and tabs, as OBJ separates them. With
-// single blanks between fields this is the plain split at every blank.
-static std::vector<std::string> splitFields(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t at = 0;
-    while (true) {
-        while (at < line.size() && isBlank(line[at])) at++;
-        if (at == line.size()) return fields;
-        size_t end = at;
-        while (end < line.size() && !isBlank(line[end])) end++;
-        fields.push_back(line.substr(at, end - at));
-        at = end;
+// Reads fields 1..N after the key as the next record of its kind, 0 for an absent one past
+// the first `needed`; false, with the place still taken, when a needed field is missing or
+// a field holds no number. Fields past N are left unread.
+template <int N>
+static bool readRecord(const char*& s, int needed, ObjRecords& records, std::string& scratch) {
+    float value[N] = {};
+    bool ok = true;
+    for (int i = 0; i < N && ok; i++) {
+        while (isBlank(*s)) s++;
+        if (endsLine(*s)) {
+            ok = i >= needed;
+            break;
+        }
+        ok = readNumber(s, value[i], scratch);
+        while (!endsField(*s)) s++;
     }
-}
-
-// Appends fields 1..N as the next record of its kind, 0 for an absent one past the first
-// `needed`; false, with the place still taken, when a needed field is missing or a field
-// holds no number. Fields past N are ignored.
-template <size_t N>
-static bool addRecord(const std::vector<std::string>& fields, size_t needed, ObjRecords<N>& records) {
-    std::array<float, N> value{};
-    bool ok = fields.size() >= needed + 1;
-    for (size_t i = 0; ok && i < N && i + 1 < fields.size(); i++) ok = parseObjNumber(fields[i + 1], value[i]);
-    records.values.push_back(value);
+    records.values.insert(records.values.end(), value, value + N);
     records.readable.push_back(ok);
     return ok;
+}
+
+// The N floats that number (from 1) names among the records, the fallback past their end;
+// null for none (0) or a record that could not be read.
+template <int N>
+static const float* lookUp(const ObjRecords& records, int number, const float* fallback) {
+    if (number < 1) return nullptr;
+    if ((size_t)number > records.size()) return fallback;
+    return records.readable[(size_t)number - 1] ? &records.values[N * ((size_t)number - 1)] : nullptr;
+}
+
+// The corner's 9 floats; false when it names a missing position or a record of any kind
+// that is missing (counted back too far) or could not be read.
+static bool cornerVertex(const ObjLists& lists, const ObjCorner& corner, float* vertex) {
+    static const float noNormal[3] = {0, 0, -1}, noUv[2] = {0, 0};
+    const float* p = lookUp<3>(lists.positions, corner.p, nullptr);
+    const float* n = lookUp<3>(lists.normal, corner.n, noNormal);
+    const float* t = lookUp<2>(lists.uv, corner.t, noUv);
+    if (!p || !n || !t) return false;
+    const float values[9] = {p[0], p[1], p[2], 1.0f, n[0], n[1], n[2], t[0], t[1]};
+    std::memcpy(vertex, values, sizeof values);
+    return true;
+}
+
+// The face's triangles into the mesh; skipped and noted when a corner names a missing
+// position or a missing or unreadable record.
+static void addFace(ObjLists& lists, size_t first, uint32_t count, int line) {
+    lists.vertices.resize(9 * (size_t)count);
+    for (uint32_t c = 0; c < count; c++)
+        if (!cornerVertex(lists, lists.corners[first + c], &lists.vertices[9 * c])) {
+            lists.unnamedFaces.add(line);
+            return;
+        }
+    if (lists.table.slots.empty()) {
+        // Most files give every position before the first face, and most of them are used;
+        // a closed triangle mesh has about twice as many triangles as positions.
+        lists.table = VertexTable(lists.positions.size());
+        lists.mesh.values.reserve(9 * lists.positions.size());
+        lists.mesh.indices.reserve(6 * lists.positions.size());
+    }
+    // A polygon of n corners is the fan of n - 2 triangles (1, k, k + 1), in the file's
+    // corner order: exact for the convex polygons exporters write. Its corners meet the
+    // de-duplication in the fan's order, which a NaN vertex, new at every use, shows.
+    const uint32_t unknown = UINT32_MAX;
+    lists.shared.assign(count, unknown);
+    for (uint32_t k = 1; k + 1 < count; k++)
+        for (uint32_t c : {0u, k, k + 1}) {
+            if (lists.shared[c] == unknown) {
+                bool shareable;
+                uint32_t vertex = lists.table.add(&lists.vertices[9 * c], lists.mesh.values, shareable);
+                lists.mesh.indices.push_back(vertex);
+                if (shareable) lists.shared[c] = vertex;
+            } else {
+                lists.mesh.indices.push_back(lists.shared[c]);
+            }
+        }
 }
 
 // An index as the record number it names: a positive one as it stands, a negative one
@@ -180,66 +348,72 @@ static bool resolveIndex(int index, size_t count, int& number) {
     return true;
 }
 
-// A corner field "p", "p/t", "p/t/n" or with empty parts; an absent part reads like an
-// empty one (index 1). False for a part that is no index.
-static bool readCorner(const std::string& field, const ObjLists& lists, ObjCorner& corner) {
-    std::vector<std::string> parts = splitString(field, '/');
-    parts.resize(3);
-    return resolveIndex(parseObjIndex(parts[0]), lists.positions.values.size(), corner.p) &&
-           resolveIndex(parseObjIndex(parts[1]), lists.uv.values.size(), corner.t) &&
-           resolveIndex(parseObjIndex(parts[2]), lists.normal.values.size(), corner.n);
-}
-
-enum ObjLine { READ, UNREADABLE_RECORD, MALFORMED_FACE };
-
-// One line into the lists. Only lines whose first field is v, vt, vn or f are records; any
-// other line (a comment, g, o, s, usemtl, mtllib, l, p, an unknown key) is none.
-static ObjLine parseObjLine(const std::string& line, int number, ObjLists& lists) {
-    std::vector<std::string> fields = splitFields(line);
-    if (fields.empty()) return READ;
-    const std::string& key = fields[0];
-    bool read = true;
-    if (key == "v") read = addRecord(fields, 3, lists.positions);
-    else if (key == "vt") read = addRecord(fields, 1, lists.uv); // "vt u" is a valid record, v 0
-    else if (key == "vn") read = addRecord(fields, 3, lists.normal);
-    if (key != "f") return read ? READ : UNREADABLE_RECORD;
-    if (fields.size() < 4) return MALFORMED_FACE;
-    ObjFace face;
-    face.line = number;
-    face.corners.resize(fields.size() - 1);
-    for (size_t c = 0; c < face.corners.size(); c++)
-        if (!readCorner(fields[c + 1], lists, face.corners[c])) return MALFORMED_FACE;
-    lists.faces.push_back(std::move(face));
-    return READ;
-}
-
-// What number (from 1) names among the records: the fallback past their end; false for
-// none (0) or a record that could not be read.
-template <size_t N>
-static bool lookUp(const ObjRecords<N>& records, int number, const std::array<float, N>& fallback,
-                   std::array<float, N>& out) {
-    if (number < 1) return false;
-    if ((size_t)number > records.values.size()) {
-        out = fallback;
+// Reads the corner fields after the key as a face: each "p", "p/t", "p/t/n" or with empty
+// parts, an absent part reading like an empty one (index 1). False, with nothing kept, for
+// fewer than three corners or a part that is no index.
+static bool readFace(const char*& s, int line, ObjLists& lists) {
+    const size_t first = lists.corners.size();
+    const size_t counts[3] = {lists.positions.size(), lists.uv.size(), lists.normal.size()};
+    size_t beyond[3] = {SIZE_MAX, SIZE_MAX, SIZE_MAX}; // the least number past the records read
+    bool ok = true;
+    while (ok) {
+        while (isBlank(*s)) s++;
+        if (endsLine(*s)) break;
+        int number[3];
+        for (int k = 0; k < 3; k++) {
+            ok = ok && resolveIndex(readIndex(s), counts[k], number[k]);
+            if (ok && (size_t)number[k] > counts[k]) beyond[k] = std::min(beyond[k], (size_t)number[k]);
+            while (*s != '/' && !endsField(*s)) s++;
+            if (*s == '/') s++;
+        }
+        while (!endsField(*s)) s++;
+        if (ok) lists.corners.push_back({number[0], number[1], number[2]});
+    }
+    const size_t count = lists.corners.size() - first;
+    if (!ok || count < 3) {
+        lists.corners.resize(first);
+        return false;
+    }
+    // A face naming a record further down waits for it, and every face after it waits too,
+    // so that vertices keep the order of first use.
+    lists.waiting |= beyond[0] != SIZE_MAX || (!lists.guessing && (beyond[1] != SIZE_MAX || beyond[2] != SIZE_MAX));
+    if (lists.waiting) {
+        lists.faces.push_back({first, (uint32_t)count, line});
         return true;
     }
-    out = records.values[(size_t)number - 1];
-    return records.readable[(size_t)number - 1];
+    lists.guessedUv = std::min(lists.guessedUv, beyond[1]);
+    lists.guessedNormal = std::min(lists.guessedNormal, beyond[2]);
+    addFace(lists, first, (uint32_t)count, line);
+    lists.corners.resize(first);
+    return true;
 }
 
-// The corner's 9 floats; false when it names a missing position or a record of any kind
-// that is missing (counted back too far) or could not be read.
-static bool cornerVertex(const ObjLists& lists, const ObjCorner& corner, float* vertex) {
-    static const std::array<float, 3> noNormal = {0, 0, -1};
-    static const std::array<float, 2> noUv = {0, 0};
-    std::array<float, 3> p{}, n{};
-    std::array<float, 2> t{};
-    if ((size_t)corner.p > lists.positions.values.size() || !lookUp(lists.positions, corner.p, {}, p) ||
-        !lookUp(lists.normal, corner.n, noNormal, n) || !lookUp(lists.uv, corner.t, noUv, t))
-        return false;
-    const float values[9] = {p[0], p[1], p[2], 1.0f, n[0], n[1], n[2], t[0], t[1]};
-    std::memcpy(vertex, values, sizeof values);
-    return true;
+// Reads the line at s, leaving s where its reading stopped. Only lines whose first field is
+// v, vt, vn or f are records; any other line (a comment, g, o, s, usemtl, mtllib, l, p, an
+// unknown key) is none.
+static void readObjLine(const char*& s, int line, ObjLists& lists) {
+    while (isBlank(*s)) s++;
+    const char* key = s;
+    while (!endsField(*s)) s++;
+    const size_t length = (size_t)(s - key);
+    bool record = true;
+    if (length == 1 && key[0] == 'v') record = readRecord<3>(s, 3, lists.positions, lists.scratch);
+    else if (length == 2 && key[0] == 'v' && key[1] == 't') // "vt u" is a valid record, v 0
+        record = readRecord<2>(s, 1, lists.uv, lists.scratch);
+    else if (length == 2 && key[0] == 'v' && key[1] == 'n') record = readRecord<3>(s, 3, lists.normal, lists.scratch);
+    else if (length == 1 && key[0] == 'f' && !readFace(s, line, lists)) lists.badFaces.add(line);
+    if (!record) lists.badRecords.add(line);
+}
+
+// Reads the lines from s up to stop, which a line end just before it ends; line counts
+// them.
+static void readObjLines(const char* s, const char* stop, int& line, ObjLists& lists) {
+    while (s < stop) {
+        readObjLine(s, ++line, lists);
+        while (!endsLine(*s)) s++;
+        // Old Mac files end lines with a lone CR; a CR just before the LF is one end with it.
+        s += s[0] == '\r' && s[1] == '\n' ? 2 : 1;
+    }
 }
 
 // "1 unreadable record at line 3" or "2 faces ..., the first at line 7"; "" for none.
@@ -249,60 +423,67 @@ static std::string skipNote(const ObjSkips& skips, const char* one, const char* 
     return std::to_string(skips.count) + " " + many + ", the first at line " + std::to_string(skips.first);
 }
 
-MeshData importObj(std::istream& text, const std::string& path) {
+// Reads the stream to its end into the lists. The text passes through one block, whole
+// lines at a time; a line that is cut off moves to the block's start and the next read goes
+// on after it. The last lines get a line feed after them, so every scan of a line stops at
+// a line end inside the block.
+static void readObjText(std::istream& in, ObjLists& lists) {
+    std::vector<char> block(1 << 16);
+    // A byte-order mark at the very start would make the first record's key unknown and
+    // shift every later index.
+    in.read(block.data(), 3);
+    size_t kept = (size_t)in.gcount(); // bytes of a line not yet whole
+    if (kept == 3 && std::memcmp(block.data(), "\xEF\xBB\xBF", 3) == 0) kept = 0;
+    int line = 0;
+    while (true) {
+        in.read(block.data() + kept, (std::streamsize)(block.size() - 1 - kept));
+        const size_t size = kept + (size_t)in.gcount();
+        if (size < block.size() - 1) { // the stream's end
+            block[size] = '\n';
+            readObjLines(block.data(), block.data() + size, line, lists);
+            return;
+        }
+        // The lines up to the last end that is surely whole: a CR at the very end of the
+        // block may have its LF in the next read.
+        size_t stop = size;
+        while (stop > 0 && block[stop - 1] != '\n' && !(block[stop - 1] == '\r' && stop < size)) stop--;
+        if (stop == 0) {
+            block.resize(2 * block.size()); // a line longer than the block
+            kept = size;
+            continue;
+        }
+        readObjLines(block.data(), block.data() + stop, line, lists);
+        kept = size - stop;
+        std::memmove(block.data(), block.data() + stop, kept);
+    }
+}
+
+MeshData importObj(std::istream& in, const std::string& path) {
     std::cout << "Loading object     " << path << std::endl;
     ObjLists lists;
-    ObjSkips badRecords, badFaces, unnamedFaces;
-    int number = 0;
-    std::string chunk, line;
-    for (bool first = true; std::getline(text, chunk); first = false) {
-        // A byte-order mark at the very start would make the first record's key unknown
-        // and shift every later index.
-        if (first && chunk.compare(0, 3, "\xEF\xBB\xBF") == 0) chunk.erase(0, 3);
-        // Old Mac files end lines with a lone CR; a CR just before the LF is one end with it.
-        size_t start = 0;
-        do {
-            size_t end = std::min(chunk.find('\r', start), chunk.size());
-            line.assign(chunk, start, end - start);
-            start = end + 1;
-            number++;
-            ObjLine read = parseObjLine(line, number, lists);
-            if (read == UNREADABLE_RECORD) badRecords.add(number);
-            if (read == MALFORMED_FACE) badFaces.add(number);
-        } while (start < chunk.size());
+    const std::streamoff start = in ? (std::streamoff)in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in) : -1;
+    lists.guessing = start >= 0;
+    readObjText(in, lists);
+    if (lists.guessedUv <= lists.uv.size() || lists.guessedNormal <= lists.normal.size()) {
+        in.clear();
+        if (in.rdbuf()->pubseekpos(start, std::ios::in) == std::streampos(start)) {
+            lists = ObjLists();
+            readObjText(in, lists);
+        }
     }
 
     std::cout << "Optimizing indices " << path << std::endl;
-    // A polygon of n corners is the fan of n - 2 triangles (1, k, k + 1), in the file's
-    // corner order: exact for the convex polygons exporters write.
-    std::vector<float> corners;
-    corners.reserve(lists.faces.size() * 27);
-    std::vector<float> vertices;
-    for (const ObjFace& face : lists.faces) {
-        vertices.resize(9 * face.corners.size());
-        bool usable = true;
-        for (size_t c = 0; c < face.corners.size() && usable; c++)
-            usable = cornerVertex(lists, face.corners[c], &vertices[9 * c]);
-        if (!usable) {
-            unnamedFaces.add(face.line);
-            continue;
-        }
-        for (size_t k = 1; k + 1 < face.corners.size(); k++)
-            for (size_t c : {(size_t)0, k, k + 1}) corners.insert(corners.end(), &vertices[9 * c], &vertices[9 * c] + 9);
-    }
-
-    MeshData mesh;
-    mesh.counts = {4, 3, 2};
-    mesh.locations = {0, 2, 1};
-    dedupVertices(corners, mesh.values, mesh.indices);
+    for (const ObjFace& face : lists.faces) addFace(lists, face.first, face.count, face.line);
     std::string note;
-    for (const std::string& part : {skipNote(badRecords, "unreadable record", "unreadable records"),
-                                    skipNote(badFaces, "malformed face", "malformed faces"),
-                                    skipNote(unnamedFaces, "face naming a missing or unreadable record",
+    for (const std::string& part : {skipNote(lists.badRecords, "unreadable record", "unreadable records"),
+                                    skipNote(lists.badFaces, "malformed face", "malformed faces"),
+                                    skipNote(lists.unnamedFaces, "face naming a missing or unreadable record",
                                              "faces naming a missing or unreadable record")})
         if (!part.empty()) note += (note.empty() ? "" : "; ") + part;
     if (!note.empty()) std::cout << "Skipped from " << path << ": " << note << std::endl;
-    return mesh;
+    lists.mesh.counts = {4, 3, 2};
+    lists.mesh.locations = {0, 2, 1};
+    return std::move(lists.mesh);
 }
 
 // ============================================================================

@@ -44,7 +44,8 @@ void dedupVertices(const std::vector<float>& corners, std::vector<float>& data, 
 // number, and a face naming it, a missing position or nothing at all (counted back too
 // far) is skipped whole. Prints "Loading object     <path>", "Optimizing indices <path>"
 // and, when lines were skipped, one line saying how many of each kind and where the first
-// was.
+// was. Reads the stream to its end; one that can seek may be read a second time from where
+// it stood, when a face came before a texture coordinate or normal it names.
 MeshData importObj(std::istream& text, const std::string& path);
 
 // ---- ".qrk" bytes ----
