@@ -42,10 +42,9 @@ constexpr size_t maxImageFileBytes = 9 * (size_t)maxImagePixels + ((size_t)16 <<
 // Every byte of the file at path, read to its end (a pipe or /proc file too). Empty, with
 // problem saying why, for a file that cannot be opened ("the file cannot be opened: " and
 // the system's reason) or read ("the file cannot be read: " and the reason, out of memory
-// among them), and for one
-// of more than maxImageFileBytes ("more than the 167772160 bytes an image file may have"):
-// a regular one by its size, unread, any other once it has given one byte more, holding no
-// more than that bound and a block of 1 MiB on the way.
+// among them), and for one of more than maxImageFileBytes ("more than the 167772160 bytes
+// an image file may have"): a regular one by its size, unread, any other once it has given
+// one byte more, holding no more than that bound and a block of 1 MiB on the way.
 std::vector<unsigned char> readImageFile(const char* path, std::string& problem);
 
 // Why image file bytes are refused before the decoder reads a byte of them, its header
