@@ -202,9 +202,8 @@ static unsigned char* loadPnm16(const unsigned char* bytes, size_t size, int to,
     return out;
 }
 
-static bool isPnm16(const unsigned char* bytes, size_t size) {
-    return size >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '6') &&
-           stbi_is_16_bit_from_memory(bytes, (int)size);
+static bool isPnm(const unsigned char* bytes, size_t size) {
+    return size >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '6');
 }
 
 // ============================================================================
@@ -303,10 +302,11 @@ ImagePixels decodeImageBytes(const unsigned char* bytes, size_t size, int channe
     if (known) problem = imageSizeProblem(w, h);
     if (!problem.empty()) return nullptr;
     const long long budgetW = known ? std::llabs(w) : 4096, budgetH = known ? std::llabs(h) : 4096;
-    const size_t budget = decodeBudget(budgetW, budgetH, stbi_is_16_bit_from_memory(bytes, (int)size), size);
+    const bool sixteenBit = stbi_is_16_bit_from_memory(bytes, (int)size);
+    const size_t budget = decodeBudget(budgetW, budgetH, sixteenBit, size);
     DecodeBudget scope(budget);
     const char* preset = presetReason();
-    ImagePixels pixels(isPnm16(bytes, size) ? loadPnm16(bytes, size, channels, w, h, c)
+    ImagePixels pixels(sixteenBit && isPnm(bytes, size) ? loadPnm16(bytes, size, channels, w, h, c)
                                             : stbi_load_from_memory(bytes, (int)size, &w, &h, &c, channels));
     if (!pixels) {
         const StbMemoryReport memory = stbMemoryReport();
