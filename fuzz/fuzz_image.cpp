@@ -1,8 +1,13 @@
 // Fuzzes image decoding and cropping as Image does them, without a texture. Byte 0 picks
-// the flip and the components, bytes 1 to 16 the crop rectangle, the rest is the file.
+// the flip (bit 0) and the components: 4 or 3 by bit 1, or with bit 2 set 0, 1 or 2 by the
+// bits above. Bytes 1 to 16 are the crop rectangle, the rest is the file. An input that runs
+// long is a find, as every decode costs in proportion to its file; so is a picture that
+// differs with what the decoder's memory held before, decoded once over zeros and once over
+// ones.
 #include "image.h"
 #include "resources.h"
-#include <stb_image.h>
+#include "stbdecoder.h"
+#include <stb_image.h> // the decoder alone, for the size of a picture the checks let through
 #include <cstdlib>
 #include <cstring>
 
@@ -20,11 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stbi_info_from_memory(file, (int)fileSize, &w, &h, &c) && (long long)w * h > (1 << 20) &&
         (long long)w * h <= maxImagePixels)
         return 0;
-    stbi_set_flip_vertically_on_load(data[0] & 1);
+    setImageFlip(data[0] & 1);
+    const int requested = data[0] & 4 ? (data[0] >> 3) % 3 : data[0] & 2 ? 4 : 3;
     int width = 0, height = 0, channels = 0;
     std::vector<glm::vec4> pixels;
     std::string problem;
-    bool ok = decodeImage(file, fileSize, (data[0] & 2) ? 4 : 3, width, height, channels, pixels, problem);
+    stbMemoryFill(0x00);
+    bool ok = decodeImage(file, fileSize, requested, width, height, channels, pixels, problem);
+    std::vector<glm::vec4> again;
+    stbMemoryFill(0xFF);
+    decodeImage(file, fileSize, requested, width, height, channels, again, problem);
+    stbMemoryFill(-1);
+    if (again != pixels) std::abort();
     if (ok != (pixels.size() == (size_t)width * height && width > 0)) std::abort();
     if (ok ? (long long)width * height > maxImagePixels || !problem.empty() : width + height + channels != 0)
         std::abort();

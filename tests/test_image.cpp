@@ -232,7 +232,7 @@ TEST(DecodeImage, ConvertsBytesToFloatsWithTheRequestedComponents) {
         {"RGB file, 4 components: the decoder fills alpha 255", &rgb, 4, 3, {R, glm::vec4(0, 0.2f, 1, 1)}},
         {"RGB file, 3 components", &rgb, 3, 3, {R, glm::vec4(0, 0.2f, 1, 1)}},
     };
-    stbi_set_flip_vertically_on_load(0);
+    setImageFlip(false);
     for (const Case& c : cases) {
         int w = -1, h = -1, channels = -1;
         std::vector<glm::vec4> pixels;
@@ -273,7 +273,7 @@ TEST(DecodeImage, SixteenBitPnmSamplesAreBigEndianAndKeepTheirHighByte) {
          {glm::vec4(b9, b9, b9, 1), glm::vec4(0x82 / 255.0f, 0x82 / 255.0f, 0x82 / 255.0f, 1)}},
     };
     for (const Case& c : cases) {
-        stbi_set_flip_vertically_on_load(c.flip);
+        setImageFlip(c.flip != 0);
         int w = 0, h = 0, channels = 0;
         std::vector<glm::vec4> pixels;
         std::string problem;
@@ -281,7 +281,7 @@ TEST(DecodeImage, SixteenBitPnmSamplesAreBigEndianAndKeepTheirHighByte) {
         EXPECT_EQ(glm::ivec3(w, h, channels), glm::ivec3(c.w, c.h, c.channels)) << c.what;
         expectPixels(pixels, c.pixels, c.what);
     }
-    stbi_set_flip_vertically_on_load(0);
+    setImageFlip(false);
 }
 
 TEST(DecodeImage, APnmHeaderNumberBeyondAnIntOrACutShortPictureIsRefused) {
@@ -676,8 +676,7 @@ TEST(DecodeImage, AJpegTableOfMoreThan256CodesIsRefusedUnread) {
         {"the table's bytes in a file that is no JPEG", spliced({'P', '6', ' '}, 3, many), ""},
     };
     for (const Case& c : cases) {
-        size_t at = 0;
-        EXPECT_EQ(jpegTablesProblem([&] { return at < c.file.size() ? (int)c.file[at++] : -1; }), c.problem) << c.what;
+        EXPECT_EQ(jpegProblem(c.file.data(), c.file.size()), c.problem) << c.what;
         if (c.problem.empty()) continue;
         int w = 5, h = 5, channels = 5;
         std::vector<glm::vec4> pixels(3);
@@ -722,8 +721,7 @@ TEST(DecodeImage, EveryTableOfAJpegTableSegmentIsChecked) {
     for (const Case& c : cases) {
         // Before the encoder's own tables, which take the same numbers back for the scan.
         std::vector<unsigned char> file = spliced(jpeg, 2, huffmanSegment(c.tables));
-        size_t at = 0;
-        EXPECT_EQ(jpegTablesProblem([&] { return at < file.size() ? (int)file[at++] : -1; }), c.problem) << c.what;
+        EXPECT_EQ(jpegProblem(file.data(), file.size()), c.problem) << c.what;
         int w = 0, h = 0, channels = 0;
         std::vector<glm::vec4> pixels;
         std::string problem;

@@ -2,8 +2,7 @@
 // under the guards that keep the decoder inside its buffers and the pixels within bounds.
 // Touches no OpenGL.
 #include "imagedecode.h"
-#include "stbmemory.h"
-#include <stb_image.h>
+#include "stbdecoder.h"
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -14,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 // ".png" anywhere in the path means RGBA; anything else is decoded as RGB.
 int channelsFor(const char* path) { return std::strstr(path, ".png") ? 4 : 3; }
@@ -25,46 +25,17 @@ std::string imageSizeProblem(long long width, long long height) {
            std::to_string(maxImagePixels) + " an image may have";
 }
 
-std::string jpegTablesProblem(const std::function<int()>& next) {
-    // The markers are walked as the decoder walks them: fill bytes 0xFF skipped, segments
-    // skipped by their length, anything else (scan data, junk) passed byte by byte, up to
-    // the end of the image. A byte past the end reads as 0, as in the decoder.
-    int b = next();
-    if (b != 0xFF) return "";
-    while (b == 0xFF) b = next();
-    if (b != 0xD8) return ""; // no JPEG
-    auto byte = [&] { int c = next(); return c < 0 ? 0 : c; };
-    for (b = next(); b >= 0;) {
-        if (b != 0xFF) {
-            b = next();
-            continue;
-        }
-        int m = next();
-        while (m == 0xFF) m = next();
-        if (m < 0 || m == 0xD9) return "";
-        if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD8)) { // no length follows
-            b = next();
-            continue;
-        }
-        int length = byte() << 8;
-        length = (length | byte()) - 2;
-        if (m != 0xC4) {
-            for (int i = 0; i < length; i++) next();
-        }
-        // Tables: class and number, 16 code counts, then the values they list.
-        while (m == 0xC4 && length > 0) {
-            int q = byte();
-            if (q >> 4 > 1 || (q & 15) > 3) return ""; // the decoder stops here
-            int codes = 0;
-            for (int i = 0; i < 16; i++) codes += byte();
-            if (codes > 256) return "a JPEG Huffman table lists more than 256 codes";
-            for (int i = 0; i < codes; i++) next();
-            length -= 17 + codes;
-        }
-        b = next();
-    }
-    return "";
+std::string outOfMemory(size_t bytes) {
+    return "out of memory for " + std::to_string(bytes) + " bytes";
 }
+
+static thread_local bool flipOnLoad = false;
+void setImageFlip(bool flip) { flipOnLoad = flip; }
+bool imageFlip() { return flipOnLoad; }
+
+// ============================================================================
+// Reading a file
+// ============================================================================
 
 // The block in which a file without a size is read.
 static constexpr size_t imageReadBlock = (size_t)1 << 20;
@@ -128,6 +99,159 @@ std::vector<unsigned char> readImageFile(const char* path, std::string& problem)
     return bytes;
 }
 
+// ============================================================================
+// Walking a file as the decoder reads it
+// ============================================================================
+
+namespace {
+
+// The bytes of a file read as the decoder reads them: a byte past the end reads as 0.
+struct Reader {
+    const unsigned char* bytes;
+    size_t size;
+    size_t at = 0;
+    bool over = false; // a read or a skip went past the end
+    int get8() {
+        if (at < size) return bytes[at++];
+        over = true;
+        return 0;
+    }
+    int get16be() { int hi = get8(); return hi << 8 | get8(); }
+    int get16le() { int lo = get8(); return lo | get8() << 8; }
+    uint32_t get32le() { uint32_t lo = (uint32_t)get16le(); return lo | (uint32_t)get16le() << 16; }
+    bool atEnd() const { return at >= size; }
+    // A skip of a negative count goes to the end, as the decoder's does.
+    void skip(long long n) {
+        if (n >= 0 && (unsigned long long)n <= size - at) {
+            at += (size_t)n;
+            return;
+        }
+        over = over || n > 0;
+        at = size;
+    }
+};
+
+} // namespace
+
+// The markers are walked as the decoder walks them: segments by their length, the tables
+// they define as it reads them, and each scan's entropy-coded data to the marker that ends
+// it. The walk gives up, refusing nothing, wherever the decoder fails on its own.
+std::string jpegProblem(const unsigned char* bytes, size_t size) {
+    constexpr int none = 0x100; // no marker where one should stand
+    Reader in{bytes, size};
+    int pending = none;         // a marker met at the end of a scan's data
+    auto marker = [&] {
+        if (pending != none) return std::exchange(pending, none);
+        int x = in.get8();
+        if (x != 0xFF) return none;
+        while (x == 0xFF) x = in.get8(); // fill bytes
+        return x;
+    };
+    bool dc[4] = {}, ac[4] = {}, quant[4] = {}; // tables defined so far
+    // One segment between the start of the image and its end; false where the decoder fails.
+    std::string problem;
+    auto segment = [&](int m) {
+        if (m == 0xDD) return in.get16be() == 4 && (in.get16be(), true); // restart interval
+        if ((m >= 0xE0 && m <= 0xEF) || m == 0xFE) {                     // application data, comments
+            int length = in.get16be();
+            in.skip(length - 2);
+            return length >= 2;
+        }
+        if (m != 0xDB && m != 0xC4) return false;
+        int length = in.get16be() - 2;
+        while (length > 0) {
+            int q = in.get8();
+            if (m == 0xDB) { // quantisation tables: precision and number, then 64 values
+                if (q >> 4 > 1 || (q & 15) > 3) return false;
+                quant[q & 15] = true;
+                in.skip(q >> 4 ? 128 : 64);
+                length -= q >> 4 ? 129 : 65;
+                continue;
+            }
+            // Huffman tables: class and number, 16 code counts, then the values they list.
+            if (q >> 4 > 1 || (q & 15) > 3) return false;
+            int codes = 0;
+            for (int i = 0; i < 16; i++) codes += in.get8();
+            if (codes > 256) {
+                problem = "a JPEG Huffman table lists more than 256 codes";
+                return false;
+            }
+            (q >> 4 ? ac : dc)[q & 15] = true;
+            in.skip(codes);
+            length -= 17 + codes;
+        }
+        return length == 0;
+    };
+
+    if (marker() != 0xD8) return ""; // no JPEG
+    int m = marker();
+    while (m != 0xC0 && m != 0xC1 && m != 0xC2) { // tables and such before the frame
+        if (!segment(m)) return problem;
+        m = marker();
+        while (m == none) {
+            if (in.atEnd()) return "";
+            m = marker();
+        }
+    }
+    // The frame: its components, each with the quantisation table it takes.
+    const bool progressive = m == 0xC2;
+    in.skip(7); // length, precision, height, width
+    const int components = in.get8();
+    if (components != 1 && components != 3 && components != 4) return "";
+    int id[4], table[4];
+    bool filled[4] = {};
+    for (int c = 0; c < components; c++) {
+        id[c] = in.get8();
+        in.get8(); // sampling factors
+        table[c] = in.get8();
+        if (table[c] > 3) return "";
+    }
+    for (m = marker(); m != 0xD9; m = marker()) {
+        if (m != 0xDA) {
+            if (m == 0xDC) in.skip(4); // the number of lines
+            else if (!segment(m)) return problem;
+            continue;
+        }
+        // A scan: its components with the tables they decode by, then what it codes.
+        const int length = in.get16be(), count = in.get8();
+        if (count < 1 || count > components || length != 6 + 2 * count) return "";
+        int which[4], tables[4];
+        for (int i = 0; i < count; i++) {
+            const int scanId = in.get8();
+            tables[i] = in.get8();
+            which[i] = 0;
+            while (which[i] < components && id[which[i]] != scanId) which[i]++;
+            if (which[i] == components || tables[i] >> 4 > 3 || (tables[i] & 15) > 3) return "";
+        }
+        const int start = in.get8(), end = in.get8(), high = in.get8() >> 4;
+        if (progressive ? start > end || end > 63 : start != 0) return "";
+        // Baseline scans decode by both tables; progressive ones by the DC table in the first
+        // DC scan, by none in a DC refinement, and by the AC table in an AC scan. Only the first
+        // DC scan of a progressive picture clears its blocks.
+        const bool usesDc = !progressive || (start == 0 && high == 0), usesAc = !progressive || start != 0;
+        for (int i = 0; i < count; i++) {
+            if ((usesDc && !dc[tables[i] >> 4]) || (usesAc && !ac[tables[i] & 15]))
+                return "a JPEG scan decodes by a Huffman table that the file does not define before it";
+            if (!quant[table[which[i]]])
+                return "a JPEG scan of a component whose quantisation table the file does not define before it";
+            filled[which[i]] = filled[which[i]] || !progressive || (start == 0 && high == 0);
+        }
+        // The entropy-coded data runs to the first marker that is neither a stuffed zero nor a
+        // restart.
+        while (pending == none) {
+            const void* ff = in.atEnd() ? nullptr : std::memchr(bytes + in.at, 0xFF, size - in.at);
+            if (!ff) return ""; // no end of image
+            in.at = (size_t)((const unsigned char*)ff - bytes) + 1;
+            int x = in.get8();
+            while (x == 0xFF) x = in.get8();
+            if (x != 0x00 && (x < 0xD0 || x > 0xD7)) pending = x;
+        }
+    }
+    for (int c = 0; c < components; c++)
+        if (!filled[c]) return "a JPEG component that no scan fills";
+    return "";
+}
+
 // stb removes a white matte from a PSD picture with a fourth channel, and for a colour darker
 // than that matte allows it converts a float far out of range to a byte: undefined, and
 // wrong colours where it goes through. Such pictures are refused before decoding.
@@ -177,55 +301,15 @@ static std::string pnmHeaderProblem(const unsigned char* bytes, size_t size) {
     return "";
 }
 
-// A 16-bit PNM picture (grey or RGB) as `to` bytes a pixel at 8 bits a channel: the high byte
-// of each sample. stb (2.27) hands the samples over as the file stores them, most
-// significant byte first, while its own 8-bit conversion keeps the low byte, and its channel
-// conversion reads past the buffer of such a picture: both are done here.
-static unsigned char* loadPnm16(const unsigned char* bytes, size_t size, int to, int& width, int& height,
-                                int& channels) {
-    unsigned char* data = (unsigned char*)stbi_load_16_from_memory(bytes, (int)size, &width, &height, &channels, 0);
-    if (!data) return nullptr;
-    const size_t count = (size_t)width * (size_t)height;
-    unsigned char* out = (unsigned char*)stbMemoryAlloc(count * (size_t)to);
-    if (out) {
-        const bool grey = channels == 1;
-        for (size_t p = 0; p < count; p++) {
-            const unsigned char* in = data + 2 * p * (size_t)channels;
-            unsigned char* px = out + p * (size_t)to;
-            px[0] = in[0];
-            px[1] = in[grey ? 0 : 2];
-            px[2] = in[grey ? 0 : 4];
-            if (to == 4) px[3] = 255;
-        }
-    }
-    stbi_image_free(data);
-    return out;
-}
-
-static bool isPnm(const unsigned char* bytes, size_t size) {
-    return size >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '6');
-}
-
-// ============================================================================
-// PNG: chunks within the file
-// ============================================================================
-
-// stb (2.27) trusts a PNG's chunk lengths: it reserves an image data chunk's length before
-// it reads it, so a short file that claims a gigabyte would reserve a gigabyte.
-
 static uint32_t be32(const unsigned char* p) {
     return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
 }
 
-static bool isPng(const unsigned char* bytes, size_t size) {
-    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return size >= 8 && std::memcmp(bytes, signature, 8) == 0;
-}
-
-// Walks the chunks as the decoder does, up to IEND (whose length it never reads). Says why a
-// chunk that runs past the end of the file, or a file without IEND, which the decoder never
-// takes, is refused; "" otherwise.
-static std::string walkPng(const unsigned char* bytes, size_t size) {
+// stb (2.27) trusts a PNG's chunk lengths: it reserves an image data chunk's length before it
+// reads it, so a short file that claims a gigabyte would reserve a gigabyte. The chunks are
+// walked as the decoder walks them, up to IEND (whose length it never reads); a file without
+// IEND it never decodes.
+static std::string pngProblem(const unsigned char* bytes, size_t size) {
     for (size_t at = 8; size - at >= 8;) {
         const uint32_t length = be32(bytes + at), type = be32(bytes + at + 4);
         at += 8;
@@ -237,24 +321,150 @@ static std::string walkPng(const unsigned char* bytes, size_t size) {
     return "a PNG that ends before its IEND chunk";
 }
 
-// stb keeps its last failure's reason, and a few of its failures set none. A reason set just
-// before a call tells "none" from one left over: an inflation that always fails gives it,
-// "output buffer limit" (one stored byte into no room), which a load never gives as its
-// buffers grow.
-static const char* presetReason() {
-    static const unsigned char oneStoredByte[] = {0x78, 0x01, 0x01, 0x01, 0x00, 0xFE, 0xFF, 0x00};
-    char none = 0;
-    stbi_zlib_decode_buffer(&none, 0, (const char*)oneStoredByte, (int)sizeof oneStoredByte);
-    return stbi_failure_reason();
+// stb (2.27) reads the pixels of an uncompressed TGA whole rows at a time and leaves a row it
+// cannot have as the allocator gave it. A file shorter than its pixels is refused, as it
+// reads them: after the header, the image id and, for a palette picture, the palette.
+static std::string tgaProblem(const unsigned char* bytes, size_t size) {
+    Reader in{bytes, size};
+    const int idLength = in.get8(), indexed = in.get8(), type = in.get8();
+    const int paletteStart = in.get16le(), paletteLength = in.get16le(), paletteBits = in.get8();
+    in.skip(4); // origin
+    const int width = in.get16le(), height = in.get16le(), bits = in.get8();
+    if (type >= 8) return ""; // run-length data: a run past the end reads as zeros
+    // A palette entry of 15 or 16 bits is read as two bytes; pixels are indices of one or two
+    // bytes, or colours of their bits in whole bytes.
+    const long long entryBytes = paletteBits == 15 || paletteBits == 16 ? 2 : paletteBits / 8;
+    const long long pixelBytes = indexed ? (bits == 8 ? 1 : 2) : (bits + 7) / 8;
+    const long long start = 18 + idLength + (indexed ? paletteStart + paletteLength * entryBytes : 0);
+    const long long need = (long long)width * height * pixelBytes;
+    const long long present = std::max(0LL, (long long)size - start);
+    if (present >= need) return "";
+    return "a TGA picture cut short: " + std::to_string(present) + " of its " + std::to_string(need) +
+           " pixel bytes";
+}
+
+// stb (2.27) looks the pixel indices of a BMP of 1, 4 or 8 bits up in a palette of 256 entries
+// on its stack, of which it fills only as many as the file holds: an index past them gives
+// whatever the stack held. The indices are walked as it reads them, row by row, when the
+// palette is shorter than they reach.
+static std::string bmpProblem(const unsigned char* bytes, size_t size) {
+    Reader in{bytes, size};
+    in.skip(10); // "BM", the file size, two reserved words
+    const int offset = (int)in.get32le(), header = (int)in.get32le();
+    if (header != 12 && header != 40 && header != 56 && header != 108 && header != 124) return "";
+    const int width = header == 12 ? in.get16le() : (int)in.get32le();
+    int height = header == 12 ? in.get16le() : (int)in.get32le();
+    in.get16le(); // planes
+    const int bits = in.get16le();
+    if (offset < 0 || (bits != 1 && bits != 4 && bits != 8) || (header != 12 && in.get32le() != 0)) return "";
+    // The palette's size, as stb works it out from where the pixels start.
+    const int entries = header == 12 ? (offset - 14 - 24) / 3 : (offset - 14 - header) >> 2;
+    if (entries == 0 || entries > 256 || entries >= 1 << bits || width <= 0 || height == INT_MIN) return "";
+    const int entryBytes = header == 12 ? 3 : 4;
+    height = std::abs(height);
+    in.at = (size_t)(14 + header) + (size_t)std::max(entries, 0) * entryBytes;
+    in.skip((long long)offset - 14 - header - (long long)entries * entryBytes);
+    const int rowBytes = bits == 1 ? (width + 7) >> 3 : bits == 4 ? (width + 1) >> 1 : width;
+    const int colours = std::max(entries, 0);
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width;) {
+            if (in.atEnd() && colours > 0) return ""; // past the end every index reads 0
+            const int byte = in.get8();
+            for (int k = 8 - bits; k >= 0 && x < width; k -= bits, x++) {
+                const int index = byte >> k & ((1 << bits) - 1);
+                if (index >= colours)
+                    return "a BMP pixel index of " + std::to_string(index) + ", past its palette of " +
+                           std::to_string(colours) + " colours";
+            }
+        }
+        in.skip((-rowBytes) & 3);
+    }
+    return "";
+}
+
+// An HDR header line as stb (2.27) reads it: up to a line feed or the end of the file, of
+// which the last byte is never part; a line longer than 1023 bytes keeps its start. Its text
+// ends at a zero byte, as stb compares it.
+static std::string hdrLine(Reader& in) {
+    std::string line;
+    int c = in.get8();
+    while (!in.atEnd() && c != '\n') {
+        line += (char)c;
+        if (line.size() == 1023) {
+            while (!in.atEnd() && in.get8() != '\n') {
+            }
+            break;
+        }
+        c = in.get8();
+    }
+    return line.c_str();
+}
+
+// stb (2.27) reads the run-length rows of an HDR picture without a check that they end: past
+// the end of the file, and at a run of length 0 within it, it reads a run of no pixels for
+// ever. Flat pixels (rows 8 to 32767 wide that start without the run-length mark, and every
+// row of other widths) it reads four bytes at a time and leaves unwritten where the file ends.
+// Both are walked here as it reads them.
+static std::string hdrProblem(const unsigned char* bytes, size_t size) {
+    Reader in{bytes, size};
+    std::string line = hdrLine(in);
+    if (line != "#?RADIANCE" && line != "#?RGBE") return "";
+    bool valid = false;
+    while (!(line = hdrLine(in)).empty())
+        if (line == "FORMAT=32-bit_rle_rgbe") valid = true;
+    line = hdrLine(in);
+    if (!valid || line.compare(0, 3, "-Y ") != 0) return "";
+    char* at = nullptr;
+    // The sides as stb takes them: a long, converted to an int.
+    const int height = (int)std::strtol(line.c_str() + 3, &at, 10);
+    while (*at == ' ') at++;
+    if (std::strncmp(at, "+X ", 3) != 0) return "";
+    const int width = (int)std::strtol(at + 3, nullptr, 10);
+    if (width <= 0 || height <= 0 || (long long)width * height > maxImagePixels) return ""; // refused elsewhere
+    const std::string cutShort = "an HDR picture cut short";
+    auto flat = [&](long long pixels) { return in.over || (long long)(size - in.at) < 4 * pixels ? cutShort : ""; };
+    if (width < 8 || width >= 32768) return flat((long long)width * height);
+    for (int row = 0; row < height; row++) {
+        const int c1 = in.get8(), c2 = in.get8(), high = in.get8();
+        if (c1 != 2 || c2 != 2 || (high & 0x80)) { // flat from here: stb starts again at pixel 1
+            in.get8();
+            return flat((long long)width * height - 1);
+        }
+        if ((high << 8 | in.get8()) != width) return ""; // the decoder refuses the row
+        for (int component = 0; component < 4; component++) {
+            for (int x = 0; x < width;) {
+                int count = in.get8();
+                if (in.over) return cutShort;
+                const bool run = count > 128;
+                if (run) count -= 128;
+                if (count == 0) return "an HDR row holding a run of no pixels";
+                if (count > width - x) return ""; // the decoder refuses the row
+                in.skip(run ? 1 : count);
+                x += count;
+            }
+        }
+        if (in.over) return cutShort;
+    }
+    return "";
+}
+
+// The check of the reader that will decode the bytes.
+static std::string bytesProblem(StbFormat format, const unsigned char* bytes, size_t size) {
+    switch (format) {
+    case STB_FORMAT_JPEG: return jpegProblem(bytes, size);
+    case STB_FORMAT_PNG: return pngProblem(bytes, size);
+    case STB_FORMAT_PSD: return psdProblem(bytes, size);
+    case STB_FORMAT_PNM: return pnmHeaderProblem(bytes, size);
+    case STB_FORMAT_TGA: return tgaProblem(bytes, size);
+    case STB_FORMAT_BMP: return bmpProblem(bytes, size);
+    case STB_FORMAT_HDR: return hdrProblem(bytes, size);
+    default: return "";
+    }
 }
 
 std::string imageBytesProblem(const unsigned char* bytes, size_t size) {
-    size_t at = 0;
-    std::string problem = jpegTablesProblem([&] { return at < size ? (int)bytes[at++] : -1; });
-    if (problem.empty()) problem = psdProblem(bytes, size);
-    if (problem.empty()) problem = pnmHeaderProblem(bytes, size);
-    if (problem.empty() && isPng(bytes, size)) problem = walkPng(bytes, size);
-    return problem;
+    if (size > (size_t)INT_MAX) return "";
+    return bytesProblem(stbFormat(bytes, (int)size), bytes, size);
 }
 
 // ============================================================================
@@ -265,12 +475,17 @@ std::string imageBytesProblem(const unsigned char* bytes, size_t size) {
 // pixel at 16 bits), the sides rounded up to the 16 of a JPEG's blocks; twice the file, as a
 // PNG's image data is gathered in a buffer that doubles; and 1 MiB for tables. The working
 // buffers of every format fit: an interlaced 16-bit PNG holds about three and a half such
-// pictures at once, a progressive JPEG or an HDR file (floats) about four. Image data that
-// inflates past what its picture needs outgrows it and is refused there, so a 1 MB file of
-// a 1 x 1 picture stops at 3 MB where it could have taken gigabytes.
-static size_t decodeBudget(long long width, long long height, bool sixteenBit, size_t fileSize) {
+// pictures at once, a progressive JPEG about four. An HDR picture is held as floats, four
+// bytes a channel, beside the bytes it turns into and a row of the file: five bytes a
+// channel and a row. Image data that inflates past what its picture needs outgrows this and
+// is refused there, so a 1 MB file of a 1 x 1 picture stops at 3 MB where it could have taken
+// gigabytes.
+static size_t decodeBudget(StbFormat format, long long width, long long height, bool sixteenBit, int channels,
+                           size_t fileSize) {
     const size_t pixels = (size_t)((width + 15) / 16 * 16) * (size_t)((height + 15) / 16 * 16);
-    return 4 * pixels * 4 * (sixteenBit ? 2 : 1) + 2 * fileSize + ((size_t)1 << 20);
+    const size_t picture = format == STB_FORMAT_HDR ? 5 * (size_t)(channels ? channels : 3) * pixels + 4 * (size_t)width
+                                                    : 4 * pixels * 4 * (sixteenBit ? 2 : 1);
+    return picture + 2 * fileSize + ((size_t)1 << 20);
 }
 
 // Sets the decoder's budget for as long as it lives; none is left in place after.
@@ -279,16 +494,48 @@ struct DecodeBudget {
     ~DecodeBudget() { stbMemoryBudget(SIZE_MAX); }
 };
 
-std::string outOfMemory(size_t bytes) {
-    return "out of memory for " + std::to_string(bytes) + " bytes";
+// A 16-bit PNM picture (grey or RGB) as `to` bytes a pixel (0 for its own count) at 8 bits a
+// channel: the high byte of each sample, and grey from colour by its luma, as stb takes it.
+// stb (2.27) hands the samples over as the file stores them, most significant byte first,
+// while its own 8-bit conversion keeps the low byte, and its channel conversion reads past
+// the buffer of such a picture: both are done here.
+static unsigned char* loadPnm16(const unsigned char* bytes, size_t size, int to, int& width, int& height,
+                                int& channels) {
+    unsigned char* data = (unsigned char*)stbLoad16(bytes, (int)size, &width, &height, &channels, imageFlip());
+    if (!data) return nullptr;
+    if (to == 0) to = channels;
+    const size_t count = (size_t)width * (size_t)height;
+    unsigned char* out = (unsigned char*)stbAlloc(count * (size_t)to);
+    if (out) {
+        const bool grey = channels == 1;
+        for (size_t p = 0; p < count; p++) {
+            const unsigned char* in = data + 2 * p * (size_t)channels;
+            unsigned char* px = out + p * (size_t)to;
+            auto sample = [&](int k) { return (unsigned)(in[2 * k] << 8 | in[2 * k + 1]); };
+            if (to >= 3) {
+                px[0] = in[0];
+                px[1] = in[grey ? 0 : 2];
+                px[2] = in[grey ? 0 : 4];
+            } else {
+                px[0] = grey ? in[0] : (unsigned char)((sample(0) * 77 + sample(1) * 150 + sample(2) * 29) >> 16);
+            }
+            if (to == 2 || to == 4) px[to - 1] = 255;
+        }
+    }
+    stbFree(data);
+    return out;
 }
 
-void FreeImagePixels::operator()(unsigned char* pixels) const { stbi_image_free(pixels); }
+void FreeImagePixels::operator()(unsigned char* pixels) const { stbFree(pixels); }
 
 ImagePixels decodeImageBytes(const unsigned char* bytes, size_t size, int channels, int& width, int& height,
                              int& fileChannels, std::string& problem) {
     width = height = fileChannels = 0;
     problem.clear();
+    if (channels < 0 || channels > 4) {
+        problem = std::to_string(channels) + " channels asked of an image, which has 0 (its own) to 4";
+        return nullptr;
+    }
     if (size == 0 || size > (size_t)INT_MAX) {
         problem = size == 0 ? "no bytes" : "more than the " + std::to_string(INT_MAX) + " bytes the decoder takes";
         return nullptr;
@@ -296,18 +543,19 @@ ImagePixels decodeImageBytes(const unsigned char* bytes, size_t size, int channe
     // The checks and the size from the header first, so that a refused picture is never
     // decoded; the decoded size again for a header the size check could not read, whose
     // budget is then that of the largest picture.
+    const StbFormat format = stbFormat(bytes, (int)size);
     int w = 0, h = 0, c = 0;
-    problem = imageBytesProblem(bytes, size);
-    const bool known = problem.empty() && stbi_info_from_memory(bytes, (int)size, &w, &h, &c);
-    if (known) problem = imageSizeProblem(w, h);
+    problem = bytesProblem(format, bytes, size);
+    const bool known = problem.empty() && stbInfo(bytes, (int)size, &w, &h, &c);
+    if (known) problem = w == 0 || h == 0 ? "a picture of no pixels" : imageSizeProblem(w, h);
     if (!problem.empty()) return nullptr;
     const long long budgetW = known ? std::llabs(w) : 4096, budgetH = known ? std::llabs(h) : 4096;
-    const bool sixteenBit = stbi_is_16_bit_from_memory(bytes, (int)size);
-    const size_t budget = decodeBudget(budgetW, budgetH, sixteenBit, size);
+    const bool sixteenBit = stbIs16Bit(bytes, (int)size);
+    const size_t budget = decodeBudget(format, budgetW, budgetH, sixteenBit, channels, size);
     DecodeBudget scope(budget);
-    const char* preset = presetReason();
-    ImagePixels pixels(sixteenBit && isPnm(bytes, size) ? loadPnm16(bytes, size, channels, w, h, c)
-                                            : stbi_load_from_memory(bytes, (int)size, &w, &h, &c, channels));
+    stbClearFailure();
+    ImagePixels pixels(sixteenBit && format == STB_FORMAT_PNM ? loadPnm16(bytes, size, channels, w, h, c)
+                                                             : stbLoad(bytes, (int)size, &w, &h, &c, channels, imageFlip()));
     if (!pixels) {
         const StbMemoryReport memory = stbMemoryReport();
         if (memory.refused) {
@@ -318,8 +566,8 @@ ImagePixels decodeImageBytes(const unsigned char* bytes, size_t size, int channe
             problem = "the decoder fails: " + outOfMemory(memory.failed);
         } else {
             // The reason may quote the file (a chunk's name): only printable characters reach the line.
-            const char* reason = stbi_failure_reason();
-            if (!reason || reason == preset || !*reason) reason = "no reason given";
+            const char* reason = stbFailure();
+            if (!reason || !*reason) reason = "no reason given";
             problem = "the decoder fails: ";
             for (const char* r = reason; *r; r++) problem += *r >= ' ' && *r <= '~' ? *r : '?';
         }
@@ -344,6 +592,13 @@ ImagePixels loadBounded(const char* path, int channels, int& width, int& height,
     return decodeImageBytes(bytes.data(), bytes.size(), channels, width, height, fileChannels, problem);
 }
 
+glm::vec4 decodedColor(const unsigned char* pixel, int n) {
+    auto channel = [](unsigned char value) { return (float)(value / 255.0); };
+    const float first = channel(pixel[0]), alpha = n == 2 || n == 4 ? channel(pixel[n - 1]) : 1.0f;
+    if (n < 3) return glm::vec4(first, first, first, alpha);
+    return glm::vec4(first, channel(pixel[1]), channel(pixel[2]), alpha);
+}
+
 std::vector<glm::vec4> loadImagePixels(const char* path) {
     int channels = channelsFor(path);
     int width = 0, height = 0;
@@ -357,10 +612,6 @@ std::vector<glm::vec4> loadImagePixels(const char* path) {
     } catch (const std::bad_alloc&) {
         return colors;
     }
-    for (size_t p = 0; p < count; p++) {
-        const unsigned char* c = &pixels[p * (size_t)channels];
-        float alpha = channels == 4 ? c[3] / 255.0f : 1.0f;
-        colors.emplace_back(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, alpha);
-    }
+    for (size_t p = 0; p < count; p++) colors.push_back(decodedColor(&pixels[p * (size_t)channels], channels));
     return colors;
 }

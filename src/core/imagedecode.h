@@ -3,7 +3,6 @@
 #pragma once
 #include <glm/glm.hpp>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,8 +11,9 @@
 // read from the file's header before the decoder allocates for it, so a small file that
 // declares a huge picture costs nothing; a bigger one is refused like an undecodable one.
 // What a decode holds follows from the picture, whatever the file claims: the decoder may
-// hold four times the picture at four channels (256 MiB at the bound, 512 MiB at 16 bits)
-// and twice the file, and is refused past that; an Image adds 256 MiB of float pixels.
+// hold four times the picture at four channels (256 MiB at the bound, 512 MiB at 16 bits,
+// 320 MiB for an HDR picture, which it holds as floats) and twice the file, and is refused
+// past that; an Image adds 256 MiB of float pixels.
 constexpr long long maxImagePixels = 4096LL * 4096;
 // "out of memory for N bytes": why a load that could not have its memory gives up.
 std::string outOfMemory(size_t bytes);
@@ -23,11 +23,13 @@ std::string outOfMemory(size_t bytes);
 // header reader gives a top-down BMP a negative height.
 std::string imageSizeProblem(long long width, long long height);
 
-// Why a JPEG is refused: one of its Huffman tables lists more than 256 codes, which the stb
-// decoder (2.27) writes past its arrays ("a JPEG Huffman table lists more than 256 codes");
-// "" for any other data. `next` gives the data's bytes in order and -1 at the end. Every
-// image load refuses such a file before decoding it.
-std::string jpegTablesProblem(const std::function<int()>& next);
+// Why a JPEG is refused, or "" when nothing below holds. The stb decoder (2.27) trusts a
+// JPEG's tables and scans where it should not: a Huffman table that lists more than 256
+// codes, it writes past its arrays ("a JPEG Huffman table lists more than 256 codes"); a
+// table that a scan uses or a component's quantisation table that the file never defined
+// before that scan, and a component that no scan fills, it reads or hands out as whatever
+// its memory held. Every image load refuses such a file before decoding it.
+std::string jpegProblem(const unsigned char* bytes, size_t size);
 
 // Bytes per pixel an image load asks for: 4 (RGBA) when ".png" stands anywhere in the path,
 // else 3 (RGB). Only the path counts, never the file.
@@ -48,10 +50,19 @@ constexpr size_t maxImageFileBytes = 9 * (size_t)maxImagePixels + ((size_t)16 <<
 std::vector<unsigned char> readImageFile(const char* path, std::string& problem);
 
 // Why image file bytes are refused before the decoder reads a byte of them, its header
-// reader included: a JPEG table it would overrun, a PSD picture of more than three
-// channels, whose matte it removes with undefined conversions, a PNM header number beyond
-// an int, which overflows its count, a PNG chunk that runs past the end of the file, whose
-// length it would reserve first, or a PNG without its IEND chunk, which it never decodes.
+// reader included. Each check walks the file as the decoder will, and refuses what the
+// decoder would mishandle:
+//   JPEG   as jpegProblem says;
+//   PNG    a chunk that runs past the end of the file, whose length it would reserve first,
+//          or no IEND chunk, without which it never decodes;
+//   PSD    more than three channels, whose matte it removes with undefined conversions;
+//   PNM    a header number beyond an int, which overflows its count, or fewer samples than
+//          the picture has, whose place it hands out unwritten;
+//   TGA    uncompressed pixels cut short, likewise;
+//   BMP    a pixel index past a palette shorter than its indices reach, which it looks up
+//          in memory it never wrote;
+//   HDR    run-length rows cut short, or holding a run of no pixels, on which it would spin
+//          for ever, and flat pixels cut short, which it hands out unwritten.
 // "" for any other bytes.
 std::string imageBytesProblem(const unsigned char* bytes, size_t size);
 
@@ -61,21 +72,34 @@ struct FreeImagePixels {
 };
 using ImagePixels = std::unique_ptr<unsigned char[], FreeImagePixels>;
 
-// Decodes image file bytes under the decoder's current vertical-flip setting into width x
-// height pixels of `channels` bytes (3 or 4): grey spreads to red, green and blue, and a
-// missing alpha is 255. fileChannels is the file's own count. Null, with everything zero,
-// and problem saying why, when the bytes are refused unread (by imageBytesProblem; for more
-// than maxImagePixels) or do not decode: "the decoder fails: " and the decoder's own
-// reason, or that memory ran out; or the decoder asks for more than its budget (see
-// maxImagePixels), as image data that inflates past what its picture needs does. It never
-// throws for want of memory. A 16-bit PNM picture keeps the high byte of each of its
-// big-endian samples.
+// Whether this thread's image loads flip the picture vertically, so that row 0 is the file's
+// bottom row. Off until set. loadTexture turns it on before each of its decodes and Image sets
+// it to its argument; loadCubemap, loadImagePixels and decodeImageBytes decode under what was
+// last set on their thread, so two threads never see each other's setting.
+void setImageFlip(bool flip);
+bool imageFlip();
+
+// Decodes image file bytes under this thread's flip setting into width x height pixels of
+// `channels` bytes, 0 to 4: 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA, 0 the file's own count.
+// Grey spreads to red, green and blue, colour turns grey by its luma, and a missing alpha is
+// 255. fileChannels is the file's own count. Null, with everything zero, and problem saying
+// why, when the bytes are refused unread (by imageBytesProblem; for more than maxImagePixels,
+// or none), when another channel count is asked, or when they do not decode: "the decoder
+// fails: " and the decoder's own reason, or that memory ran out; or the decoder asks for
+// more than its budget (see maxImagePixels; an HDR picture, which the decoder holds as
+// floats, may take five times its picture), as image data that inflates past what its
+// picture needs does. It never throws for want of memory. A 16-bit PNM picture keeps the high
+// byte of each of its big-endian samples.
 ImagePixels decodeImageBytes(const unsigned char* bytes, size_t size, int channels, int& width, int& height,
                              int& fileChannels, std::string& problem);
 
 // The file at path read with readImageFile and decoded with decodeImageBytes; problem says
 // why nothing came of it.
 ImagePixels loadBounded(const char* path, int channels, int& width, int& height, std::string& problem);
+
+// The colour of one decoded pixel of n bytes (1 to 4, as above), each channel over 255 in
+// double precision and stored as float; a missing alpha is 1.
+glm::vec4 decodedColor(const unsigned char* pixel, int n);
 
 // The file's pixels as RGBA floats 0 to 1, row 0 first (alpha 1 when the path asks for RGB);
 // empty for a file refused or undecodable, or when memory runs out. Prints nothing.

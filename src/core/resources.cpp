@@ -2,7 +2,6 @@
 // buffers, vertex attributes, image textures, cube maps, read-back and off-screen targets.
 // Nothing here deletes a GL object: every name made lives until the context ends.
 #include "resources.h"
-#include <stb_image.h>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -169,7 +168,7 @@ GLuint loadTexture(const char* path, GLint filter, GLint wrap, bool cache) {
     int channels = channelsFor(path);
     int width = 0, height = 0;
     std::string problem;
-    stbi_set_flip_vertically_on_load(1);
+    setImageFlip(true);
     ImagePixels pixels = loadBounded(path, channels, width, height, problem);
     if (pixels) {
         uploadImage(GL_TEXTURE_2D, channels, width, height, pixels.get());

@@ -1,9 +1,15 @@
-/* The stb image decoder, compiled from Debian's stb header with the rest of the framework, and
-   the allocator it takes all its memory from: one decode at a time can be held to a budget,
-   so that a file whose data would grow past what its picture needs is refused early. */
-#include "stbmemory.h"
+/* The library's own stb image decoder: Debian's stb header compiled here with static linkage,
+   the allocator it takes all its memory from, and the few calls of stbdecoder.h, the only
+   names it exports. One decode at a time can be held to a budget, so that a file whose data
+   would grow past what its picture needs is refused early. */
+#include "stbdecoder.h"
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
+
+/* ============================================================================
+   Memory under a budget
+   ============================================================================ */
 
 /* A block is its size, then the bytes handed out, aligned as malloc aligns them. */
 typedef union {
@@ -14,6 +20,10 @@ typedef union {
 /* This thread's budget: what its decodes may hold at once, what they hold now, and the first
    request that was refused (above the budget) or failed (no memory) since the budget was set. */
 static _Thread_local size_t budget = SIZE_MAX, held = 0, refused = 0, failed = 0;
+
+/* What new blocks are filled with, or -1. */
+static _Thread_local int fill = -1;
+void stbMemoryFill(int byte) { fill = byte; }
 
 void stbMemoryBudget(size_t bytes) {
     budget = bytes;
@@ -37,17 +47,18 @@ static void* noMemory(size_t request) {
     return NULL;
 }
 
-void* stbMemoryAlloc(size_t size) {
+void* stbAlloc(size_t size) {
     if (!allow(size, size)) return NULL;
     BlockHeader* block = (BlockHeader*)malloc(sizeof(BlockHeader) + size);
     if (!block) return noMemory(size);
     block->size = size;
     held += size;
+    if (fill >= 0) memset(block + 1, fill, size);
     return block + 1;
 }
 
-void* stbMemoryRealloc(void* p, size_t size) {
-    if (!p) return stbMemoryAlloc(size);
+static void* stbRealloc(void* p, size_t size) {
+    if (!p) return stbAlloc(size);
     BlockHeader* block = (BlockHeader*)p - 1;
     const size_t old = block->size;
     if (size > old && !allow(size - old, size)) return NULL;
@@ -55,18 +66,71 @@ void* stbMemoryRealloc(void* p, size_t size) {
     if (!moved) return noMemory(size);
     moved->size = size;
     held = held - (old < held ? old : held) + size;
+    if (fill >= 0 && size > old) memset((unsigned char*)(moved + 1) + old, fill, size - old);
     return moved + 1;
 }
 
-void stbMemoryFree(void* p) {
+void stbFree(void* p) {
     if (!p) return;
     BlockHeader* block = (BlockHeader*)p - 1;
     held -= block->size < held ? block->size : held; /* a block from before the budget was set */
     free(block);
 }
 
-#define STBI_MALLOC(size) stbMemoryAlloc(size)
-#define STBI_REALLOC(p, size) stbMemoryRealloc(p, size)
-#define STBI_FREE(p) stbMemoryFree(p)
+/* ============================================================================
+   The decoder
+   ============================================================================ */
+
+#define STBI_MALLOC(size) stbAlloc(size)
+#define STBI_REALLOC(p, size) stbRealloc(p, size)
+#define STBI_FREE(p) stbFree(p)
+/* Static linkage leaves much of stb unused here, and one of its declarations without a body. */
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
+
+StbFormat stbFormat(const unsigned char* bytes, int size) {
+    stbi__context s;
+    stbi__start_mem(&s, bytes, size);
+    if (stbi__png_test(&s)) return STB_FORMAT_PNG;
+    if (stbi__bmp_test(&s)) return STB_FORMAT_BMP;
+    if (stbi__gif_test(&s)) return STB_FORMAT_GIF;
+    if (stbi__psd_test(&s)) return STB_FORMAT_PSD;
+    if (stbi__pic_test(&s)) return STB_FORMAT_PIC;
+    if (stbi__jpeg_test(&s)) return STB_FORMAT_JPEG;
+    if (stbi__pnm_test(&s)) return STB_FORMAT_PNM;
+    if (stbi__hdr_test(&s)) return STB_FORMAT_HDR;
+    if (stbi__tga_test(&s)) return STB_FORMAT_TGA;
+    return STB_FORMAT_NONE;
+}
+
+int stbInfo(const unsigned char* bytes, int size, int* width, int* height, int* channels) {
+    return stbi_info_from_memory(bytes, size, width, height, channels);
+}
+
+int stbIs16Bit(const unsigned char* bytes, int size) { return stbi_is_16_bit_from_memory(bytes, size); }
+
+unsigned char* stbLoad(const unsigned char* bytes, int size, int* width, int* height, int* fileChannels,
+                       int channels, int flip) {
+    stbi_set_flip_vertically_on_load_thread(flip);
+    /* The PIC reader converts its picture to the asked channels even after it failed to read
+       it, from a null picture. Asked for its own four, it hands back what it has. */
+    if (channels != 4 && stbFormat(bytes, size) == STB_FORMAT_PIC) {
+        unsigned char* rgba = stbi_load_from_memory(bytes, size, width, height, fileChannels, 4);
+        if (!rgba) return NULL;
+        return stbi__convert_format(rgba, 4, channels ? channels : *fileChannels, (unsigned)*width,
+                                    (unsigned)*height);
+    }
+    return stbi_load_from_memory(bytes, size, width, height, fileChannels, channels);
+}
+
+unsigned short* stbLoad16(const unsigned char* bytes, int size, int* width, int* height, int* fileChannels,
+                          int flip) {
+    stbi_set_flip_vertically_on_load_thread(flip);
+    return stbi_load_16_from_memory(bytes, size, width, height, fileChannels, 0);
+}
+
+const char* stbFailure(void) { return stbi_failure_reason(); }
+
+void stbClearFailure(void) { stbi__g_failure_reason = NULL; }

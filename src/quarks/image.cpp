@@ -4,7 +4,6 @@
 #include "image.h"
 #include "painters.h"
 #include "resources.h"
-#include <stb_image.h> // the process-wide flip setting
 #include <algorithm>
 #include <iostream>
 #include <new>
@@ -22,11 +21,8 @@ bool decodeImage(const unsigned char* bytes, size_t size, int requested, int& wi
         width = height = channels = 0;
         return false;
     }
-    for (size_t p = 0; p < count; p++) {
-        const unsigned char* px = &converted[p * (size_t)requested];
-        double alpha = requested == 4 ? px[3] / 255.0 : 1.0;
-        pixels.emplace_back((float)(px[0] / 255.0), (float)(px[1] / 255.0), (float)(px[2] / 255.0), (float)alpha);
-    }
+    const int n = requested ? requested : channels;
+    for (size_t p = 0; p < count; p++) pixels.push_back(decodedColor(&converted[p * (size_t)n], n));
     return true;
 }
 
@@ -50,7 +46,7 @@ std::vector<glm::vec4> cropPixels(const std::vector<glm::vec4>& pixels, int widt
 }
 
 Image::Image(const char* path, bool flip) {
-    stbi_set_flip_vertically_on_load(flip ? 1 : 0); // process-wide, left as set
+    setImageFlip(flip); // this thread's setting, left as set
     int requested = channelsFor(path);
     std::string problem;
     std::vector<unsigned char> bytes = readImageFile(path, problem);

@@ -28,10 +28,10 @@ public:
     Image cropped(int x, int y, int w, int h) const;
 };
 
-// Decodes image file bytes as the file constructor does: `requested` bytes per pixel (3 or
-// 4; 3 gives alpha 1), under the decoder's current vertical-flip setting. False, with
-// everything zero and empty and problem saying why, when the bytes do not decode or are
-// refused unread, as decodeImageBytes has it.
+// Decodes image file bytes as the file constructor does: `requested` bytes per pixel (0 to
+// 4, as decodeImageBytes takes them; 3 gives alpha 1, 1 and 2 grey), under this thread's
+// flip setting (setImageFlip). False, with everything zero and empty and problem saying
+// why, when the bytes do not decode or are refused unread, as decodeImageBytes has it.
 bool decodeImage(const unsigned char* bytes, size_t size, int requested, int& width, int& height,
                  int& channels, std::vector<glm::vec4>& pixels, std::string& problem);
 
