@@ -1,20 +1,25 @@
-// PNG decoding, RGBA: the framework's guarded decode beside the bare decoder on the same
-// bytes, so that the cost of the checks and the memory budget shows. Pictures of 256, 1024
-// and 4096 pixels a side, photo-like (gradients with noise) and flat (one colour).
+// PNG and JPEG decoding: the framework's guarded decode beside the decoder alone (stb as a
+// program of its own builds it) on the same bytes, so that the cost of the checks, which
+// walk the whole file, and of the memory budget shows. PNG pictures of 256, 1024 and 4096
+// pixels a side, photo-like (gradients with noise) and flat (one colour), decoded to RGBA;
+// JPEG pictures of 1024 and 4096, photo-like, to RGB.
 #include "imagedecode.h"
 #include <stb_image.h>
 #include <stb_image_write.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <map>
+#include <tuple>
 
 namespace {
 
-// The PNG of a side x side picture, made once a kind.
-const std::vector<unsigned char>& pngBytes(int side, bool photo) {
-    static std::map<std::pair<int, bool>, std::vector<unsigned char>> made;
-    std::vector<unsigned char>& png = made[{side, photo}];
-    if (!png.empty()) return png;
+enum Format { PNG, JPEG };
+
+// The file of a side x side picture, made once a kind.
+const std::vector<unsigned char>& fileBytes(Format format, int side, bool photo) {
+    static std::map<std::tuple<Format, int, bool>, std::vector<unsigned char>> made;
+    std::vector<unsigned char>& file = made[{format, side, photo}];
+    if (!file.empty()) return file;
     std::vector<unsigned char> rgba((size_t)side * side * 4);
     unsigned seed = 1;
     for (int y = 0; y < side; y++)
@@ -28,44 +33,48 @@ const std::vector<unsigned char>& pngBytes(int side, bool photo) {
                 p[0] = 40, p[1] = 90, p[2] = 160, p[3] = 255;
             }
         }
-    stbi_write_png_to_func(
-        [](void* out, void* data, int size) {
-            auto* bytes = static_cast<std::vector<unsigned char>*>(out);
-            bytes->insert(bytes->end(), (unsigned char*)data, (unsigned char*)data + size);
-        },
-        &png, side, side, 4, rgba.data(), side * 4);
-    return png;
+    auto append = [](void* out, void* data, int size) {
+        auto* bytes = static_cast<std::vector<unsigned char>*>(out);
+        bytes->insert(bytes->end(), (unsigned char*)data, (unsigned char*)data + size);
+    };
+    if (format == PNG) stbi_write_png_to_func(append, &file, side, side, 4, rgba.data(), side * 4);
+    else stbi_write_jpg_to_func(append, &file, side, side, 4, rgba.data(), 90);
+    return file;
 }
 
-void BM_DecodePngGuarded(benchmark::State& state) {
-    const std::vector<unsigned char>& png = pngBytes((int)state.range(0), state.range(1) != 0);
+// Arguments: the format, the side, and 1 for photo-like or 0 for flat.
+void BM_DecodeGuarded(benchmark::State& state) {
+    const Format format = (Format)state.range(0);
+    const std::vector<unsigned char>& file = fileBytes(format, (int)state.range(1), state.range(2) != 0);
     for (auto _ : state) {
         int w = 0, h = 0, channels = 0;
         std::string problem;
-        ImagePixels pixels = decodeImageBytes(png.data(), png.size(), 4, w, h, channels, problem);
+        ImagePixels pixels = decodeImageBytes(file.data(), file.size(), format == PNG ? 4 : 3, w, h, channels, problem);
         benchmark::DoNotOptimize(pixels.get());
     }
 }
 
-void BM_DecodePngBare(benchmark::State& state) {
-    const std::vector<unsigned char>& png = pngBytes((int)state.range(0), state.range(1) != 0);
+void BM_DecodeAlone(benchmark::State& state) {
+    const Format format = (Format)state.range(0);
+    const std::vector<unsigned char>& file = fileBytes(format, (int)state.range(1), state.range(2) != 0);
     for (auto _ : state) {
         int w = 0, h = 0, channels = 0;
-        unsigned char* pixels = stbi_load_from_memory(png.data(), (int)png.size(), &w, &h, &channels, 4);
+        unsigned char* pixels = stbi_load_from_memory(file.data(), (int)file.size(), &w, &h, &channels, format == PNG ? 4 : 3);
         benchmark::DoNotOptimize(pixels);
         stbi_image_free(pixels);
     }
 }
 
-// Arguments: the side, and 1 for photo-like or 0 for flat. Each pair of lines compares.
+// Each line of the guarded decode compares with the same line of the decoder alone.
 void sizes(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"side", "photo"});
+    b->ArgNames({"jpeg", "side", "photo"});
     for (int side : {256, 1024, 4096})
-        for (int photo : {1, 0}) b->Args({side, photo});
+        for (int photo : {1, 0}) b->Args({PNG, side, photo});
+    for (int side : {1024, 4096}) b->Args({JPEG, side, 1});
     b->Unit(benchmark::kMillisecond);
 }
-BENCHMARK(BM_DecodePngGuarded)->Apply(sizes);
-BENCHMARK(BM_DecodePngBare)->Apply(sizes);
+BENCHMARK(BM_DecodeGuarded)->Apply(sizes);
+BENCHMARK(BM_DecodeAlone)->Apply(sizes);
 
 } // namespace
 

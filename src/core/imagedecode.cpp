@@ -322,25 +322,41 @@ static std::string pngProblem(const unsigned char* bytes, size_t size) {
 }
 
 // stb (2.27) reads the pixels of an uncompressed TGA whole rows at a time and leaves a row it
-// cannot have as the allocator gave it. A file shorter than its pixels is refused, as it
-// reads them: after the header, the image id and, for a palette picture, the palette.
+// cannot have as the allocator gave it; run-length packets past the end it reads as zeros,
+// a pixel a byte, however large the picture. A file shorter than its pixels is refused, as
+// it reads them: after the header, the image id and, for a palette picture, the palette.
 static std::string tgaProblem(const unsigned char* bytes, size_t size) {
     Reader in{bytes, size};
     const int idLength = in.get8(), indexed = in.get8(), type = in.get8();
     const int paletteStart = in.get16le(), paletteLength = in.get16le(), paletteBits = in.get8();
     in.skip(4); // origin
     const int width = in.get16le(), height = in.get16le(), bits = in.get8();
-    if (type >= 8) return ""; // run-length data: a run past the end reads as zeros
+    in.get8(); // descriptor
     // A palette entry of 15 or 16 bits is read as two bytes; pixels are indices of one or two
     // bytes, or colours of their bits in whole bytes.
     const long long entryBytes = paletteBits == 15 || paletteBits == 16 ? 2 : paletteBits / 8;
     const long long pixelBytes = indexed ? (bits == 8 ? 1 : 2) : (bits + 7) / 8;
     const long long start = 18 + idLength + (indexed ? paletteStart + paletteLength * entryBytes : 0);
-    const long long need = (long long)width * height * pixelBytes;
-    const long long present = std::max(0LL, (long long)size - start);
-    if (present >= need) return "";
-    return "a TGA picture cut short: " + std::to_string(present) + " of its " + std::to_string(need) +
-           " pixel bytes";
+    const long long pixels = (long long)width * height;
+    if (type < 8) {
+        const long long present = std::max(0LL, (long long)size - start), need = pixels * pixelBytes;
+        if (present >= need) return "";
+        return "a TGA picture cut short: " + std::to_string(present) + " of its " + std::to_string(need) +
+               " pixel bytes";
+    }
+    // Packets: a count, then one pixel to repeat or as many to take as they are; the last may
+    // reach past the picture, whose end stops it.
+    in.skip(start - 18);
+    for (long long done = 0; done < pixels;) {
+        const int packet = in.get8();
+        const long long count = std::min<long long>(1 + (packet & 127), pixels - done);
+        in.skip((packet & 128 ? 1 : count) * pixelBytes);
+        if (in.over)
+            return "a TGA picture cut short: run-length packets for " + std::to_string(done) + " of its " +
+                   std::to_string(pixels) + " pixels";
+        done += count;
+    }
+    return "";
 }
 
 // stb (2.27) looks the pixel indices of a BMP of 1, 4 or 8 bits up in a palette of 256 entries
@@ -483,8 +499,9 @@ std::string imageBytesProblem(const unsigned char* bytes, size_t size) {
 static size_t decodeBudget(StbFormat format, long long width, long long height, bool sixteenBit, int channels,
                            size_t fileSize) {
     const size_t pixels = (size_t)((width + 15) / 16 * 16) * (size_t)((height + 15) / 16 * 16);
-    const size_t picture = format == STB_FORMAT_HDR ? 5 * (size_t)(channels ? channels : 3) * pixels + 4 * (size_t)width
-                                                    : 4 * pixels * 4 * (sixteenBit ? 2 : 1);
+    size_t picture = 4 * pixels * 4 * (sixteenBit ? 2 : 1);
+    if (format == STB_FORMAT_HDR)
+        picture = std::max(picture, 5 * (size_t)(channels ? channels : 3) * pixels + 4 * (size_t)width);
     return picture + 2 * fileSize + ((size_t)1 << 20);
 }
 
