@@ -71,7 +71,8 @@ TEST_F(ParagraphTest, LayoutLinesAndHeight) {
         {"the last line's trailing blank passes the box", "ab cd ", inkOnly, 24, 0, 0, {"ab cd "}, 48},
         // A letter wider than the box is a line of its own, and no empty line follows it.
         {"a letter past the box on each line", "WWW", 20, 24, 0, 0, {"W", "W", "W"}, 3 * 36 + 12},
-        {"a letter past the box after the indent", "W", 40, 24, 30, 0, {"W"}, 48},
+        // An indent that leaves no room for the first letter leaves its line empty.
+        {"a letter past the box after the indent", "W", 40, 24, 30, 0, {"", "W"}, 2 * 36 + 12},
         // Blanks that pass the box at the very end stay on the full line before them.
         {"a blank after a letter past the box", "W ", 20, 24, 0, 0, {"W "}, 48},
         {"blanks after letters past the box", "WW  ", 20, 24, 0, 0, {"W", "W  "}, 2 * 36 + 12},
@@ -107,7 +108,8 @@ TEST_F(ParagraphTest, CutLinesFillTheBoxAndKeepEveryCharacter) {
                 if (cut && line.find(' ') != std::string::npos) {
                     EXPECT_EQ(line.back(), ' ') << where;
                 } else if (cut && line.empty()) {
-                    EXPECT_GE(x, width) << where; // the indent alone fills the first line
+                    // the indent leaves no room for the next line's first letter
+                    EXPECT_GT(widthAt(p.lines[i + 1].substr(0, 1), 24) + x, width) << where;
                 } else if (cut) {
                     if (line.size() > 1) {
                         EXPECT_LE(widthAt(line, 24) + x, width) << where;
@@ -172,10 +174,12 @@ TEST_F(ParagraphTest, WrapsLeaveBlanksAndNewlinesOnTheRowBefore) {
     ASSERT_GT(widthAt("W", 24), 20);
     ASSERT_GT(widthAt("m", 24), 13.09f);
     ASSERT_LT(widthAt("i", 24), 13.09f);
-    // After an m past the box at the indent, "yv0" fits 40.5 pixels and "yv00" does not.
+    // No m fits 40.5 pixels after an indent of 32.01; from a row's start "my" and "v00" fit
+    // it, and "myv" does not.
     ASSERT_GT(widthAt("m", 24) + 32.01f, 40.5f);
-    ASSERT_LE(widthAt("yv0", 24), 40.5f);
-    ASSERT_GT(widthAt("yv00", 24), 40.5f);
+    ASSERT_LE(widthAt("my", 24), 40.5f);
+    ASSERT_LE(widthAt("v00", 24), 40.5f);
+    ASSERT_GT(widthAt("myv", 24), 40.5f);
     const float exact = widthAt("ab cd", 24);
     struct Case {
         std::string text;
@@ -191,14 +195,51 @@ TEST_F(ParagraphTest, WrapsLeaveBlanksAndNewlinesOnTheRowBefore) {
         {"W  \n\n", 20, 0, {"W  \n", "\n", ""}},
         {"m i", 13.09f, 0, {"m ", "i"}},
         {"ab cd e", exact, 0, {"ab cd ", "e"}}, // ink just as wide as the box fits it
-        {"myv00\n", 40.5f, 32.01f, {"m", "yv0", "0\n", ""}},
+        {"myv00\n", 40.5f, 32.01f, {"", "my", "v00\n", ""}},
     };
     for (const Case& c : cases) EXPECT_EQ(paragraph(c.text, c.width, 24, c.indent).lines, c.lines) << c.text;
 }
 
+// The indent moves where the first row (and each row after a newline) starts. One that leaves
+// no room for the first letter leaves that row empty, and the word starts the next row; one
+// below 0 widens that row alone: after a cut the rest is measured from the row's start again,
+// so no later row is wider than the box.
+TEST_F(ParagraphTest, AnIndentMovesItsRowAlone) {
+    // At size 24: "Hello wo" fits 100 pixels and "Hello wor" does not; a W is 22.5 pixels,
+    // so four fit 100 and five do not; seven fit 160 and "ab WWWWW" does too.
+    ASSERT_LE(widthAt("Hello wo", 24), 100);
+    ASSERT_GT(widthAt("Hello wor", 24), 100);
+    ASSERT_LE(widthAt("WWWW", 24), 100);
+    ASSERT_GT(widthAt("WWWWW", 24), 100);
+    ASSERT_LE(widthAt("WWWWWWW", 24), 160);
+    ASSERT_GT(widthAt("WWWWWWWW", 24), 160);
+    ASSERT_LE(widthAt("ab WWWWW", 24), 160);
+    struct Case {
+        std::string text;
+        float indent;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Hello world", 90, {"", "Hello ", "world"}},
+        {"Hello world", 99.99f, {"", "Hello ", "world"}},
+        {"Hello world", 100, {"", "Hello ", "world"}},
+        {"ab\nHello world", 90, {"", "ab\n", "", "Hello ", "world"}}, // after a newline as well
+        {"  Hello", 90, {"  ", "Hello"}},                             // blanks before it stay
+        {"ab WWWWWWW end", -60, {"ab ", "WWWW", "WWW ", "end"}},
+        {"ab WWWWWWW", -60, {"ab ", "WWWW", "WWW"}},
+        {"ab\nab WWWWWWW end", -60, {"ab\n", "ab ", "WWWW", "WWW ", "end"}},
+        {"WWWWWWWWWWW", -60, {"WWWWWWW", "WWWW"}}, // a long first word fills the wider row
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> lines = paragraph(c.text, 100, 24, c.indent).lines;
+        EXPECT_EQ(lines, c.lines) << c.text << " indent " << c.indent;
+    }
+}
+
 // The wrap written plainly, a word at a time: a word goes on the row when it fits there;
 // else the row ends, blanks and all, and the word starts the next one, cut into the longest
-// pieces that fit (a letter at least). An indent of the whole box leaves its row empty.
+// pieces that fit (a letter at least). An indent that leaves no room for the word's first
+// letter leaves its row empty.
 static std::vector<std::string> referenceRows(const std::string& text, float width, float fs, float indent) {
     std::vector<std::string> rows;
     std::string row;
@@ -227,7 +268,7 @@ static std::vector<std::string> referenceRows(const std::string& text, float wid
         for (;;) {
             size_t n = 0;
             while (n < word.size() && fits(word.substr(0, n + 1))) n++;
-            if (n == 0 && x > 0 && x >= width) {
+            if (n == 0 && x > 0) {
                 rows.push_back("");
                 x = 0;
                 continue;
@@ -245,8 +286,9 @@ static std::vector<std::string> referenceRows(const std::string& text, float wid
 }
 
 // Random texts of wide and narrow letters, blanks and newlines, in boxes from one narrow
-// letter up, with and without an indent (up to past the box): the rows join to the text,
-// each row's ink fits the box but for a lone letter, no row after a wrap starts with a blank
+// letter up, with and without an indent (up to past the box, or below 0, which widens the
+// first row alone): the rows join to the text, each row's ink fits the box from where the row
+// starts but for a lone letter, no row after a wrap starts with a blank
 // or a newline, and only a text ending in a newline ends in an empty row. The layout is the
 // plain rule above.
 TEST_F(ParagraphTest, RandomTextsWrapByTheRule) {
@@ -257,8 +299,10 @@ TEST_F(ParagraphTest, RandomTextsWrapByTheRule) {
         std::string text(random() % 32, ' ');
         for (char& c : text) c = alphabet[random() % (sizeof alphabet - 1)];
         const float width = narrow + (float)(random() % 1800) / 10;
-        const int kind = random() % 4; // no indent, one of the whole box, or up to past the box
-        const float indent = kind < 2 ? 0.0f : kind == 2 ? width : (float)(random() % 1000) / 1000 * 1.2f * width;
+        // no indent, one of the whole box, up to past the box, or below 0
+        const int kind = random() % 5;
+        const float part = (float)(random() % 1000) / 1000;
+        const float indent = kind < 2 ? 0.0f : kind == 2 ? width : kind == 3 ? part * 1.2f * width : -part * width;
         const std::vector<std::string> rows = paragraph(text, width, fs, indent).lines;
         std::string where = "\"" + text + "\" width " + std::to_string(width) + " indent " + std::to_string(indent);
         for (const std::string& row : rows) where += " [" + row + "]";

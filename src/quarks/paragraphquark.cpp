@@ -85,13 +85,16 @@ static std::string inkOf(const std::string& row) { return row.substr(0, row.find
 // Greedy: a row is full when its ink, from where the row starts, passes the box. Blanks
 // draw nothing, so they never fill a row: they stay at its end, as does a newline, and only
 // a letter starts a new row. That row is cut after its last blank; a row without one is a
-// word too long for the box, cut before the letter.
+// word too long for the box, cut into the longest pieces that fit. The rest of a cut row is
+// measured again from x = 0, so a row that an indent below 0 widened leaves no piece wider
+// than the box. An indent that leaves no room for the first letter leaves its row empty.
 void ParagraphQuark::layout() {
     const float width = getFloat(2), fontSize = getFloat(3), indent = getFloat(4), spacing = getFloat(5);
     const std::string text = getString(0), font = getString(1);
     lines.clear();
     std::string row;
     float x = indent; // where the row starts
+    auto fits = [&](const std::string& s) { return !(textWidth(s, fontSize, font) + x > width); };
     auto cut = [&](size_t length) {
         lines.push_back(row.substr(0, length));
         row.erase(0, length);
@@ -104,12 +107,19 @@ void ParagraphQuark::layout() {
             x = indent;
             continue;
         }
-        while (c != ' ' && textWidth(row + c, fontSize, font) + x > width) {
+        while (c != ' ' && !fits(row + c)) {
             const size_t blank = row.find_last_of(' ');
-            if (blank != std::string::npos) cut(blank + 1);
-            else if (!row.empty()) cut(row.size());
-            else if (x > 0 && x >= width) cut(0); // an indent of the whole box leaves its row empty
-            else break;                           // a letter wider than the box keeps a row of its own
+            if (blank != std::string::npos) {
+                cut(blank + 1);
+            } else if (!row.empty()) {
+                size_t piece = row.size();
+                while (piece > 1 && !fits(row.substr(0, piece))) piece--;
+                cut(piece);
+            } else if (x > 0) {
+                cut(0); // no room after the indent
+            } else {
+                break; // a letter wider than the box keeps a row of its own
+            }
         }
         row += c;
     }
