@@ -1,6 +1,6 @@
 // ParagraphQuark: the greedy wrap and its height, the constructors' slots, setters forcing
-// a new render, the texture's one owner, refused sizes, and the rendered texture and screen
-// picture read back.
+// a new render, the texture's one owner, refused sizes, and the rendered texture (each row's
+// ink against the glyph table and the same words alone) and screen picture read back.
 #include "paragraphquark.h"
 #include "widget_fixture.h"
 #include <glm/gtc/constants.hpp>
@@ -768,6 +768,174 @@ TEST_F(ParagraphTest, RowsAreDrawnAndPlacedByTheirInk) {
         EXPECT_LT(letter.rows.size() + 2, alone.rows.size()) << "alignment " << alignment;
         EXPECT_LE(letter.maxX - letter.minX, narrow) << "alignment " << alignment;
     }
+}
+
+// A row from the glyph table at font size fs: how far the pen moves (what the layout measures),
+// and the span the glyphs' bitmaps ink, from where the pen starts (each glyph's texture has a
+// transparent texel round its bitmap, left out here).
+struct TableRow {
+    float advance = 0, left = 1e9f, right = -1e9f;
+};
+static TableRow tableRow(const std::string& s, float fs) {
+    std::map<char, vornak::world::Character>& glyphs = fonts["arial"];
+    const float scale = fs / (float)fontSizes["arial"];
+    TableRow row;
+    float pen = 0;
+    for (char c : s) {
+        const vornak::world::Character& g = glyphs[c];
+        if (g.size.x > 2 && g.size.y > 2) {
+            row.left = std::min(row.left, (pen + (float)g.bearing.x + 1) * scale);
+            row.right = std::max(row.right, (pen + (float)(g.bearing.x + g.size.x) - 1) * scale);
+        }
+        pen += (float)g.advance.x / 64;
+    }
+    row.advance = pen * scale;
+    return row;
+}
+
+// The ink of a paragraph's row i, counted in pixels of its texture.
+static Ink rowInk(ParagraphQuark& p, size_t i) {
+    const float fs = p.getFloat(3), pitch = 1.5f * fs + p.getFloat(5);
+    const int top = (int)(-fs / 2 + (float)i * pitch);
+    return inkOf(p, top, top + (int)(1.5f * fs));
+}
+
+// The same words alone, centred in a box far wider than they are: ink that nothing cuts.
+struct Alone {
+    Ink ink;
+    float start; // where the pen starts in it
+};
+static Alone alone(const std::string& words, float fs) {
+    const float advance = tableRow(words, fs).advance, wide = std::ceil(advance) + 400;
+    ParagraphQuark p = paragraph(words, wide, fs, 0);
+    p.setInt(7, 0);
+    p.render();
+    return {rowInk(p, 0), (wide - advance) / 2};
+}
+
+// Each row of a rendered paragraph against the glyph table and the same words alone: drawn at
+// the paragraph's size, nothing of it cut, and placed as measured: left alignment starts the
+// pen where the row starts, right alignment ends it at the right edge, centring puts its middle
+// at the middle of the box moved right by where the row starts. A row whose letters ink past
+// their advance (a W's corner, a j's tail), or a centred row after an indent, that would pass
+// an edge is moved in by as much. Every row checked must fit the box.
+static void expectRowsAsMeasured(ParagraphQuark& p, const std::string& name) {
+    const float fs = p.getFloat(3), width = p.getFloat(2), indent = p.getFloat(4), pitch = 1.5f * fs;
+    const unsigned int alignment = p.getInt(7);
+    float x = indent;
+    for (size_t i = 0; i < p.lines.size(); i++) {
+        const std::string ink = p.lines[i].substr(0, p.lines[i].find_last_not_of(" \n") + 1);
+        const std::string where = name + " row " + std::to_string(i) + " \"" + ink + "\"";
+        const float rowStart = x;
+        x = p.lines[i].find('\n') != std::string::npos ? indent : 0.0f;
+        if (ink.empty()) continue;
+        const TableRow t = tableRow(ink, fs);
+        ASSERT_LE(t.right - t.left, width) << where;
+        float start = alignment == 1 ? rowStart : alignment == 2 ? width - t.advance : rowStart + (width - t.advance) / 2;
+        start -= std::max(0.0f, start + t.right - width);
+        start += std::max(0.0f, -(start + t.left));
+
+        const Alone reference = alone(ink, fs);
+        const Ink row = rowInk(p, i);
+        ASSERT_FALSE(row.rows.empty()) << where;
+        // Alone, the ink spans what the glyph table gives at the paragraph's size, to within
+        // the faint edge texels of the end letters.
+        const float texel = fs / (float)fontSizes["arial"];
+        EXPECT_NEAR((float)(reference.ink.maxX + 1 - reference.ink.minX), t.right - t.left, 1 + 2 * texel) << where;
+        // In the row it is as wide, as high and as low (a faint texel's row may come and go
+        // with where the row falls on the pixels), moved by the place the measure gives.
+        const float shift = start - reference.start;
+        EXPECT_NEAR((float)row.minX, (float)reference.ink.minX + shift, 1) << where;
+        EXPECT_NEAR((float)row.maxX, (float)reference.ink.maxX + shift, 1) << where;
+        EXPECT_NEAR((float)row.rows.size(), (float)reference.ink.rows.size(), 1) << where;
+        EXPECT_NEAR(row.rows.front(), reference.ink.rows.front() + (int)((float)i * pitch), 1) << where;
+    }
+}
+
+// Rows drawn wider than measured were cut at both edges of the box, the right-aligned ones at
+// their last letter; so were a W's corner at the right edge and a j's tail at the left.
+TEST_F(ParagraphTest, RowsShowAllTheirInkWhereTheyWereMeasured) {
+    // "illicit illicit illicit" at size 96 in a box one pixel wider than its first two words.
+    const float twoWords = std::ceil(widthAt("illicit illicit", 96)) + 1;
+    const float hello = widthAt("Hello", 48);
+    // "Hello" fits 150 pixels after an indent of 30; centred after it, it would pass the box.
+    ASSERT_LE(hello + 30, 150);
+    ASSERT_GT(30 + (150 - hello) / 2 + hello, 150);
+    struct Case {
+        const char* name;
+        std::string text;
+        float fs, width, indent;
+    };
+    const Case cases[] = {
+        {"full rows", "illicit illicit illicit", 96, twoWords, 0},
+        {"one word", "illicit", 96, 400, 0},
+        {"after an indent", "illicit illicit illicit", 96, twoWords + 50, 50},
+        {"small", "Hello world, and all the ants in it", 12, 101, 7},
+        {"a newline", "Hello\nworld", 24, 200, 30},
+        {"a W's corner", "xW Wx", 96, 200, 0},
+        {"a j's tail", "jam Wj", 96, 250, 0},
+        {"centred past the right edge", "Hello", 48, 150, 30},
+    };
+    for (const Case& c : cases)
+        for (unsigned int alignment : {0u, 1u, 2u}) {
+            ParagraphQuark p = paragraph(c.text, c.width, c.fs, c.indent);
+            p.setInt(7, alignment);
+            p.render();
+            expectRowsAsMeasured(p, std::string(c.name) + ", alignment " + std::to_string(alignment));
+        }
+}
+
+// Seeded texts of letters whose ink lies within their advance, at sizes from 12 to 96, in
+// every alignment, with and without an indent.
+TEST_F(ParagraphTest, RandomRowsShowAllTheirInkWhereTheyWereMeasured) {
+    const float sizes[] = {12, 24, 36, 48, 96};
+    const char alphabet[] = "Hmailoet";
+    std::mt19937 random(34);
+    for (int round = 0; round < 30; round++) {
+        const float fs = sizes[random() % 5];
+        std::string text;
+        for (int word = 2 + random() % 5; word > 0; word--) {
+            for (int letter = 1 + random() % 7; letter > 0; letter--) text += alphabet[random() % (sizeof alphabet - 1)];
+            text += word > 1 ? " " : "";
+        }
+        const float width = std::ceil(widthAt("mmmmmmm", fs)) + (float)(random() % 200) * fs / 48;
+        const float indent = random() % 2 ? 0.0f : (float)(random() % 100) * fs / 48;
+        ParagraphQuark p = paragraph(text, width, fs, indent);
+        p.setInt(7, random() % 3);
+        p.render();
+        expectRowsAsMeasured(p, "\"" + text + "\" size " + std::to_string(fs) + " width " + std::to_string(width) +
+                                    " indent " + std::to_string(indent) + " alignment " + std::to_string(p.getInt(7)));
+    }
+}
+
+// A row wider than the box, a letter or a first row an indent below 0 widens, is shrunk into
+// the box whole: it spans it, its proportions kept, and it stands on its baseline.
+TEST_F(ParagraphTest, ARowWiderThanTheBoxIsShrunkIntoItWhole) {
+    struct Case {
+        std::string text;
+        float fs, width, indent;
+    };
+    const Case cases[] = {
+        {"W", 96, 30, 0}, {"W", 96, 60, 0}, {"W", 48, 40, 0}, {"ab WWWW", 24, 100, -60},
+    };
+    for (const Case& c : cases)
+        for (unsigned int alignment : {0u, 1u, 2u}) {
+            const std::string where = c.text + " size " + std::to_string(c.fs) + " width " + std::to_string(c.width) +
+                                      " alignment " + std::to_string(alignment);
+            ParagraphQuark p = paragraph(c.text, c.width, c.fs, c.indent);
+            p.setInt(7, alignment);
+            p.render();
+            ASSERT_EQ(p.lines, std::vector<std::string>{c.text}) << where;
+            const TableRow t = tableRow(c.text, c.fs);
+            ASSERT_GT(t.right - t.left, c.width) << where;
+            const float shrink = c.width / (t.right - t.left);
+            const Ink row = rowInk(p, 0), whole = alone(c.text, c.fs).ink;
+            ASSERT_FALSE(row.rows.empty()) << where;
+            EXPECT_NEAR((float)(row.maxX + 1 - row.minX), (float)(whole.maxX + 1 - whole.minX) * shrink, 2) << where;
+            EXPECT_NEAR((float)row.rows.size(), (float)whole.rows.size() * shrink, 2) << where;
+            // The W's pointed feet fade a texel sooner when it is smaller.
+            EXPECT_NEAR(row.rows.front(), whole.rows.front(), 1 + 2 * c.fs / (float)fontSizes["arial"]) << where;
+        }
 }
 
 // On screen the paragraph's rectangle stands on `position` (its lower-left corner), in
