@@ -1,6 +1,6 @@
 // ParagraphQuark: the greedy wrap and its height, the constructors' slots, setters forcing
-// a new render, the texture's one owner, refused sizes, and the rendered texture and screen
-// picture read back.
+// a new render, the texture's one owner, refused sizes, and the rendered texture (each row's
+// ink against the glyph table and the same words alone) and screen picture read back.
 #include "paragraphquark.h"
 #include "widget_fixture.h"
 #include <glm/gtc/constants.hpp>
@@ -71,7 +71,8 @@ TEST_F(ParagraphTest, LayoutLinesAndHeight) {
         {"the last line's trailing blank passes the box", "ab cd ", inkOnly, 24, 0, 0, {"ab cd "}, 48},
         // A letter wider than the box is a line of its own, and no empty line follows it.
         {"a letter past the box on each line", "WWW", 20, 24, 0, 0, {"W", "W", "W"}, 3 * 36 + 12},
-        {"a letter past the box after the indent", "W", 40, 24, 30, 0, {"W"}, 48},
+        // An indent that leaves no room for the first letter leaves its line empty.
+        {"a letter past the box after the indent", "W", 40, 24, 30, 0, {"", "W"}, 2 * 36 + 12},
         // Blanks that pass the box at the very end stay on the full line before them.
         {"a blank after a letter past the box", "W ", 20, 24, 0, 0, {"W "}, 48},
         {"blanks after letters past the box", "WW  ", 20, 24, 0, 0, {"W", "W  "}, 2 * 36 + 12},
@@ -107,7 +108,8 @@ TEST_F(ParagraphTest, CutLinesFillTheBoxAndKeepEveryCharacter) {
                 if (cut && line.find(' ') != std::string::npos) {
                     EXPECT_EQ(line.back(), ' ') << where;
                 } else if (cut && line.empty()) {
-                    EXPECT_GE(x, width) << where; // the indent alone fills the first line
+                    // the indent leaves no room for the next line's first letter
+                    EXPECT_GT(widthAt(p.lines[i + 1].substr(0, 1), 24) + x, width) << where;
                 } else if (cut) {
                     if (line.size() > 1) {
                         EXPECT_LE(widthAt(line, 24) + x, width) << where;
@@ -172,10 +174,12 @@ TEST_F(ParagraphTest, WrapsLeaveBlanksAndNewlinesOnTheRowBefore) {
     ASSERT_GT(widthAt("W", 24), 20);
     ASSERT_GT(widthAt("m", 24), 13.09f);
     ASSERT_LT(widthAt("i", 24), 13.09f);
-    // After an m past the box at the indent, "yv0" fits 40.5 pixels and "yv00" does not.
+    // No m fits 40.5 pixels after an indent of 32.01; from a row's start "my" and "v00" fit
+    // it, and "myv" does not.
     ASSERT_GT(widthAt("m", 24) + 32.01f, 40.5f);
-    ASSERT_LE(widthAt("yv0", 24), 40.5f);
-    ASSERT_GT(widthAt("yv00", 24), 40.5f);
+    ASSERT_LE(widthAt("my", 24), 40.5f);
+    ASSERT_LE(widthAt("v00", 24), 40.5f);
+    ASSERT_GT(widthAt("myv", 24), 40.5f);
     const float exact = widthAt("ab cd", 24);
     struct Case {
         std::string text;
@@ -191,14 +195,51 @@ TEST_F(ParagraphTest, WrapsLeaveBlanksAndNewlinesOnTheRowBefore) {
         {"W  \n\n", 20, 0, {"W  \n", "\n", ""}},
         {"m i", 13.09f, 0, {"m ", "i"}},
         {"ab cd e", exact, 0, {"ab cd ", "e"}}, // ink just as wide as the box fits it
-        {"myv00\n", 40.5f, 32.01f, {"m", "yv0", "0\n", ""}},
+        {"myv00\n", 40.5f, 32.01f, {"", "my", "v00\n", ""}},
     };
     for (const Case& c : cases) EXPECT_EQ(paragraph(c.text, c.width, 24, c.indent).lines, c.lines) << c.text;
 }
 
+// The indent moves where the first row (and each row after a newline) starts. One that leaves
+// no room for the first letter leaves that row empty, and the word starts the next row; one
+// below 0 widens that row alone: after a cut the rest is measured from the row's start again,
+// so no later row is wider than the box.
+TEST_F(ParagraphTest, AnIndentMovesItsRowAlone) {
+    // At size 24: "Hello wo" fits 100 pixels and "Hello wor" does not; a W is 22.5 pixels,
+    // so four fit 100 and five do not; seven fit 160 and "ab WWWWW" does too.
+    ASSERT_LE(widthAt("Hello wo", 24), 100);
+    ASSERT_GT(widthAt("Hello wor", 24), 100);
+    ASSERT_LE(widthAt("WWWW", 24), 100);
+    ASSERT_GT(widthAt("WWWWW", 24), 100);
+    ASSERT_LE(widthAt("WWWWWWW", 24), 160);
+    ASSERT_GT(widthAt("WWWWWWWW", 24), 160);
+    ASSERT_LE(widthAt("ab WWWWW", 24), 160);
+    struct Case {
+        std::string text;
+        float indent;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Hello world", 90, {"", "Hello ", "world"}},
+        {"Hello world", 99.99f, {"", "Hello ", "world"}},
+        {"Hello world", 100, {"", "Hello ", "world"}},
+        {"ab\nHello world", 90, {"", "ab\n", "", "Hello ", "world"}}, // after a newline as well
+        {"  Hello", 90, {"  ", "Hello"}},                             // blanks before it stay
+        {"ab WWWWWWW end", -60, {"ab ", "WWWW", "WWW ", "end"}},
+        {"ab WWWWWWW", -60, {"ab ", "WWWW", "WWW"}},
+        {"ab\nab WWWWWWW end", -60, {"ab\n", "ab ", "WWWW", "WWW ", "end"}},
+        {"WWWWWWWWWWW", -60, {"WWWWWWW", "WWWW"}}, // a long first word fills the wider row
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> lines = paragraph(c.text, 100, 24, c.indent).lines;
+        EXPECT_EQ(lines, c.lines) << c.text << " indent " << c.indent;
+    }
+}
+
 // The wrap written plainly, a word at a time: a word goes on the row when it fits there;
 // else the row ends, blanks and all, and the word starts the next one, cut into the longest
-// pieces that fit (a letter at least). An indent of the whole box leaves its row empty.
+// pieces that fit (a letter at least). An indent that leaves no room for the word's first
+// letter leaves its row empty.
 static std::vector<std::string> referenceRows(const std::string& text, float width, float fs, float indent) {
     std::vector<std::string> rows;
     std::string row;
@@ -227,7 +268,7 @@ static std::vector<std::string> referenceRows(const std::string& text, float wid
         for (;;) {
             size_t n = 0;
             while (n < word.size() && fits(word.substr(0, n + 1))) n++;
-            if (n == 0 && x > 0 && x >= width) {
+            if (n == 0 && x > 0) {
                 rows.push_back("");
                 x = 0;
                 continue;
@@ -245,8 +286,9 @@ static std::vector<std::string> referenceRows(const std::string& text, float wid
 }
 
 // Random texts of wide and narrow letters, blanks and newlines, in boxes from one narrow
-// letter up, with and without an indent (up to past the box): the rows join to the text,
-// each row's ink fits the box but for a lone letter, no row after a wrap starts with a blank
+// letter up, with and without an indent (up to past the box, or below 0, which widens the
+// first row alone): the rows join to the text, each row's ink fits the box from where the row
+// starts but for a lone letter, no row after a wrap starts with a blank
 // or a newline, and only a text ending in a newline ends in an empty row. The layout is the
 // plain rule above.
 TEST_F(ParagraphTest, RandomTextsWrapByTheRule) {
@@ -257,8 +299,10 @@ TEST_F(ParagraphTest, RandomTextsWrapByTheRule) {
         std::string text(random() % 32, ' ');
         for (char& c : text) c = alphabet[random() % (sizeof alphabet - 1)];
         const float width = narrow + (float)(random() % 1800) / 10;
-        const int kind = random() % 4; // no indent, one of the whole box, or up to past the box
-        const float indent = kind < 2 ? 0.0f : kind == 2 ? width : (float)(random() % 1000) / 1000 * 1.2f * width;
+        // no indent, one of the whole box, up to past the box, or below 0
+        const int kind = random() % 5;
+        const float part = (float)(random() % 1000) / 1000;
+        const float indent = kind < 2 ? 0.0f : kind == 2 ? width : kind == 3 ? part * 1.2f * width : -part * width;
         const std::vector<std::string> rows = paragraph(text, width, fs, indent).lines;
         std::string where = "\"" + text + "\" width " + std::to_string(width) + " indent " + std::to_string(indent);
         for (const std::string& row : rows) where += " [" + row + "]";
@@ -724,6 +768,174 @@ TEST_F(ParagraphTest, RowsAreDrawnAndPlacedByTheirInk) {
         EXPECT_LT(letter.rows.size() + 2, alone.rows.size()) << "alignment " << alignment;
         EXPECT_LE(letter.maxX - letter.minX, narrow) << "alignment " << alignment;
     }
+}
+
+// A row from the glyph table at font size fs: how far the pen moves (what the layout measures),
+// and the span the glyphs' bitmaps ink, from where the pen starts (each glyph's texture has a
+// transparent texel round its bitmap, left out here).
+struct TableRow {
+    float advance = 0, left = 1e9f, right = -1e9f;
+};
+static TableRow tableRow(const std::string& s, float fs) {
+    std::map<char, vornak::world::Character>& glyphs = fonts["arial"];
+    const float scale = fs / (float)fontSizes["arial"];
+    TableRow row;
+    float pen = 0;
+    for (char c : s) {
+        const vornak::world::Character& g = glyphs[c];
+        if (g.size.x > 2 && g.size.y > 2) {
+            row.left = std::min(row.left, (pen + (float)g.bearing.x + 1) * scale);
+            row.right = std::max(row.right, (pen + (float)(g.bearing.x + g.size.x) - 1) * scale);
+        }
+        pen += (float)g.advance.x / 64;
+    }
+    row.advance = pen * scale;
+    return row;
+}
+
+// The ink of a paragraph's row i, counted in pixels of its texture.
+static Ink rowInk(ParagraphQuark& p, size_t i) {
+    const float fs = p.getFloat(3), pitch = 1.5f * fs + p.getFloat(5);
+    const int top = (int)(-fs / 2 + (float)i * pitch);
+    return inkOf(p, top, top + (int)(1.5f * fs));
+}
+
+// The same words alone, centred in a box far wider than they are: ink that nothing cuts.
+struct Alone {
+    Ink ink;
+    float start; // where the pen starts in it
+};
+static Alone alone(const std::string& words, float fs) {
+    const float advance = tableRow(words, fs).advance, wide = std::ceil(advance) + 400;
+    ParagraphQuark p = paragraph(words, wide, fs, 0);
+    p.setInt(7, 0);
+    p.render();
+    return {rowInk(p, 0), (wide - advance) / 2};
+}
+
+// Each row of a rendered paragraph against the glyph table and the same words alone: drawn at
+// the paragraph's size, nothing of it cut, and placed as measured: left alignment starts the
+// pen where the row starts, right alignment ends it at the right edge, centring puts its middle
+// at the middle of the box moved right by where the row starts. A row whose letters ink past
+// their advance (a W's corner, a j's tail), or a centred row after an indent, that would pass
+// an edge is moved in by as much. Every row checked must fit the box.
+static void expectRowsAsMeasured(ParagraphQuark& p, const std::string& name) {
+    const float fs = p.getFloat(3), width = p.getFloat(2), indent = p.getFloat(4), pitch = 1.5f * fs;
+    const unsigned int alignment = p.getInt(7);
+    float x = indent;
+    for (size_t i = 0; i < p.lines.size(); i++) {
+        const std::string ink = p.lines[i].substr(0, p.lines[i].find_last_not_of(" \n") + 1);
+        const std::string where = name + " row " + std::to_string(i) + " \"" + ink + "\"";
+        const float rowStart = x;
+        x = p.lines[i].find('\n') != std::string::npos ? indent : 0.0f;
+        if (ink.empty()) continue;
+        const TableRow t = tableRow(ink, fs);
+        ASSERT_LE(t.right - t.left, width) << where;
+        float start = alignment == 1 ? rowStart : alignment == 2 ? width - t.advance : rowStart + (width - t.advance) / 2;
+        start -= std::max(0.0f, start + t.right - width);
+        start += std::max(0.0f, -(start + t.left));
+
+        const Alone reference = alone(ink, fs);
+        const Ink row = rowInk(p, i);
+        ASSERT_FALSE(row.rows.empty()) << where;
+        // Alone, the ink spans what the glyph table gives at the paragraph's size, to within
+        // the faint edge texels of the end letters.
+        const float texel = fs / (float)fontSizes["arial"];
+        EXPECT_NEAR((float)(reference.ink.maxX + 1 - reference.ink.minX), t.right - t.left, 1 + 2 * texel) << where;
+        // In the row it is as wide, as high and as low (a faint texel's row may come and go
+        // with where the row falls on the pixels), moved by the place the measure gives.
+        const float shift = start - reference.start;
+        EXPECT_NEAR((float)row.minX, (float)reference.ink.minX + shift, 1) << where;
+        EXPECT_NEAR((float)row.maxX, (float)reference.ink.maxX + shift, 1) << where;
+        EXPECT_NEAR((float)row.rows.size(), (float)reference.ink.rows.size(), 1) << where;
+        EXPECT_NEAR(row.rows.front(), reference.ink.rows.front() + (int)((float)i * pitch), 1) << where;
+    }
+}
+
+// Rows drawn wider than measured were cut at both edges of the box, the right-aligned ones at
+// their last letter; so were a W's corner at the right edge and a j's tail at the left.
+TEST_F(ParagraphTest, RowsShowAllTheirInkWhereTheyWereMeasured) {
+    // "illicit illicit illicit" at size 96 in a box one pixel wider than its first two words.
+    const float twoWords = std::ceil(widthAt("illicit illicit", 96)) + 1;
+    const float hello = widthAt("Hello", 48);
+    // "Hello" fits 150 pixels after an indent of 30; centred after it, it would pass the box.
+    ASSERT_LE(hello + 30, 150);
+    ASSERT_GT(30 + (150 - hello) / 2 + hello, 150);
+    struct Case {
+        const char* name;
+        std::string text;
+        float fs, width, indent;
+    };
+    const Case cases[] = {
+        {"full rows", "illicit illicit illicit", 96, twoWords, 0},
+        {"one word", "illicit", 96, 400, 0},
+        {"after an indent", "illicit illicit illicit", 96, twoWords + 50, 50},
+        {"small", "Hello world, and all the ants in it", 12, 101, 7},
+        {"a newline", "Hello\nworld", 24, 200, 30},
+        {"a W's corner", "xW Wx", 96, 200, 0},
+        {"a j's tail", "jam Wj", 96, 250, 0},
+        {"centred past the right edge", "Hello", 48, 150, 30},
+    };
+    for (const Case& c : cases)
+        for (unsigned int alignment : {0u, 1u, 2u}) {
+            ParagraphQuark p = paragraph(c.text, c.width, c.fs, c.indent);
+            p.setInt(7, alignment);
+            p.render();
+            expectRowsAsMeasured(p, std::string(c.name) + ", alignment " + std::to_string(alignment));
+        }
+}
+
+// Seeded texts of letters whose ink lies within their advance, at sizes from 12 to 96, in
+// every alignment, with and without an indent.
+TEST_F(ParagraphTest, RandomRowsShowAllTheirInkWhereTheyWereMeasured) {
+    const float sizes[] = {12, 24, 36, 48, 96};
+    const char alphabet[] = "Hmailoet";
+    std::mt19937 random(34);
+    for (int round = 0; round < 30; round++) {
+        const float fs = sizes[random() % 5];
+        std::string text;
+        for (int word = 2 + random() % 5; word > 0; word--) {
+            for (int letter = 1 + random() % 7; letter > 0; letter--) text += alphabet[random() % (sizeof alphabet - 1)];
+            text += word > 1 ? " " : "";
+        }
+        const float width = std::ceil(widthAt("mmmmmmm", fs)) + (float)(random() % 200) * fs / 48;
+        const float indent = random() % 2 ? 0.0f : (float)(random() % 100) * fs / 48;
+        ParagraphQuark p = paragraph(text, width, fs, indent);
+        p.setInt(7, random() % 3);
+        p.render();
+        expectRowsAsMeasured(p, "\"" + text + "\" size " + std::to_string(fs) + " width " + std::to_string(width) +
+                                    " indent " + std::to_string(indent) + " alignment " + std::to_string(p.getInt(7)));
+    }
+}
+
+// A row wider than the box, a letter or a first row an indent below 0 widens, is shrunk into
+// the box whole: it spans it, its proportions kept, and it stands on its baseline.
+TEST_F(ParagraphTest, ARowWiderThanTheBoxIsShrunkIntoItWhole) {
+    struct Case {
+        std::string text;
+        float fs, width, indent;
+    };
+    const Case cases[] = {
+        {"W", 96, 30, 0}, {"W", 96, 60, 0}, {"W", 48, 40, 0}, {"ab WWWW", 24, 100, -60},
+    };
+    for (const Case& c : cases)
+        for (unsigned int alignment : {0u, 1u, 2u}) {
+            const std::string where = c.text + " size " + std::to_string(c.fs) + " width " + std::to_string(c.width) +
+                                      " alignment " + std::to_string(alignment);
+            ParagraphQuark p = paragraph(c.text, c.width, c.fs, c.indent);
+            p.setInt(7, alignment);
+            p.render();
+            ASSERT_EQ(p.lines, std::vector<std::string>{c.text}) << where;
+            const TableRow t = tableRow(c.text, c.fs);
+            ASSERT_GT(t.right - t.left, c.width) << where;
+            const float shrink = c.width / (t.right - t.left);
+            const Ink row = rowInk(p, 0), whole = alone(c.text, c.fs).ink;
+            ASSERT_FALSE(row.rows.empty()) << where;
+            EXPECT_NEAR((float)(row.maxX + 1 - row.minX), (float)(whole.maxX + 1 - whole.minX) * shrink, 2) << where;
+            EXPECT_NEAR((float)row.rows.size(), (float)whole.rows.size() * shrink, 2) << where;
+            // The W's pointed feet fade a texel sooner when it is smaller.
+            EXPECT_NEAR(row.rows.front(), whole.rows.front(), 1 + 2 * c.fs / (float)fontSizes["arial"]) << where;
+        }
 }
 
 // On screen the paragraph's rectangle stands on `position` (its lower-left corner), in

@@ -208,9 +208,19 @@ void drawText(const std::string& text, const char* font, GLuint texture, glm::ve
     if (autoReset) resetDrawState();
 }
 
-glm::vec2 textBox(const std::string& text, const char* font) {
+// The box drawGlyphs fits into the current transform, keeping its aspect: the text's measure
+// padded by 10 pixels, and by 30% of the font size below the line.
+static glm::vec2 textBox(const std::string& text, const char* font) {
     const glm::vec2 size = measureText(text, font, 0, 0);
     return glm::vec2(size.x + 10, (float)((double)size.y + (fontSizes[font] * 0.3 + 10)));
+}
+
+void drawGlyph(const vornak::world::Character& glyph, const glm::mat4& model, int count) {
+    setUniformMat4(currentShader, "model", model);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, glyph.texture);
+    glBindVertexArray(currentVAO);
+    if (count > 0) glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
 }
 
 void drawGlyphs(const std::string& text, const char* font, GLuint, glm::vec4, float, int count, float,
@@ -243,11 +253,7 @@ void drawGlyphs(const std::string& text, const char* font, GLuint, glm::vec4, fl
         const float y = (float)(((double)q + baseline) * 2 / bh);
         const glm::mat4 t = modelMatrix(glm::vec3(x, y, 0), glm::vec3(g->size.x / bw, g->size.y / bh, 0), 0, 0, 0,
                                         glm::mat4(1.0f));
-        setUniformMat4(currentShader, "model", parentFit * t);
-        glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_2D, g->texture);
-        glBindVertexArray(currentVAO);
-        if (count > 0) glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+        drawGlyph(*g, parentFit * t, count);
         if (currentMonospace) g = &glyphs['m'];
         px += g->advance.x / 64.0f;
         if (g->advance.y > 0) py += (g->advance.y >> 6) + lineGap;

@@ -31,8 +31,8 @@ void drawText(const std::string& text, const char* font, GLuint texture, glm::ve
               int count, float unused, float lineGap);
 void drawGlyphs(const std::string& text, const char* font, GLuint texture, glm::vec4 color, float layer,
                 int count, float unused, float lineGap);
-// The box drawGlyphs fits into the current transform, keeping its aspect: the text's measure
-// padded by 10 pixels, and by 30% of the font size below the line.
-glm::vec2 textBox(const std::string& text, const char* font);
+// One glyph: the quad of currentVAO placed by `model`, the glyph's coverage on unit 2, drawn
+// with the program prepareDraw has set up. For text placed glyph by glyph.
+void drawGlyph(const vornak::world::Character& glyph, const glm::mat4& model, int count);
 void unbindTextures(unsigned n);
 std::string flattenNewlines(std::string text);

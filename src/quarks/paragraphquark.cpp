@@ -1,7 +1,10 @@
 // ParagraphQuark: the greedy line wrap, the render of all lines into a texture of the
-// paragraph's own, and the draw of that texture.
+// paragraph's own (each row glyph by glyph, as wide as the wrap measured it), and the draw of
+// that texture.
 #include "paragraphquark.h"
 #include "vornak.h"
+#include <algorithm>
+#include <cmath>
 
 ParagraphQuark::ParagraphQuark(glm::vec3 position, std::string text, float width, float fontSize, float indent,
                                std::string font)
@@ -85,13 +88,16 @@ static std::string inkOf(const std::string& row) { return row.substr(0, row.find
 // Greedy: a row is full when its ink, from where the row starts, passes the box. Blanks
 // draw nothing, so they never fill a row: they stay at its end, as does a newline, and only
 // a letter starts a new row. That row is cut after its last blank; a row without one is a
-// word too long for the box, cut before the letter.
+// word too long for the box, cut into the longest pieces that fit. The rest of a cut row is
+// measured again from x = 0, so a row that an indent below 0 widened leaves no piece wider
+// than the box. An indent that leaves no room for the first letter leaves its row empty.
 void ParagraphQuark::layout() {
     const float width = getFloat(2), fontSize = getFloat(3), indent = getFloat(4), spacing = getFloat(5);
     const std::string text = getString(0), font = getString(1);
     lines.clear();
     std::string row;
     float x = indent; // where the row starts
+    auto fits = [&](const std::string& s) { return !(textWidth(s, fontSize, font) + x > width); };
     auto cut = [&](size_t length) {
         lines.push_back(row.substr(0, length));
         row.erase(0, length);
@@ -104,18 +110,69 @@ void ParagraphQuark::layout() {
             x = indent;
             continue;
         }
-        while (c != ' ' && textWidth(row + c, fontSize, font) + x > width) {
+        while (c != ' ' && !fits(row + c)) {
             const size_t blank = row.find_last_of(' ');
-            if (blank != std::string::npos) cut(blank + 1);
-            else if (!row.empty()) cut(row.size());
-            else if (x > 0 && x >= width) cut(0); // an indent of the whole box leaves its row empty
-            else break;                           // a letter wider than the box keeps a row of its own
+            if (blank != std::string::npos) {
+                cut(blank + 1);
+            } else if (!row.empty()) {
+                size_t piece = row.size();
+                while (piece > 1 && !fits(row.substr(0, piece))) piece--;
+                cut(piece);
+            } else if (x > 0) {
+                cut(0); // no room after the indent
+            } else {
+                break; // a letter wider than the box keeps a row of its own
+            }
         }
         row += c;
     }
     lines.push_back(row);
     const double height = (double)lines.size() * (1.5 * fontSize + spacing) + fontSize / 2.0;
     scale = glm::vec3(width, (float)height, 0.0f);
+}
+
+// A row's glyphs at one pixel a font pixel: each with its quad's left edge from where the pen
+// starts, and the span their bitmaps ink (a glyph's texture has a transparent texel round its
+// bitmap). The pen moves as measureText counts, so the row is drawn as wide as it was measured.
+struct RowGlyphs {
+    std::vector<std::pair<const vornak::world::Character*, float>> glyphs;
+    float inkLeft = INFINITY, inkRight = -INFINITY; // none while no glyph inks
+};
+
+static RowGlyphs rowGlyphs(const std::string& ink, const std::string& font) {
+    std::map<char, vornak::world::Character>& table = fonts[font];
+    RowGlyphs row;
+    float pen = 0;
+    for (char c : ink) {
+        const vornak::world::Character* glyph = &table[c];
+        // Monospace text sits each glyph in the middle of an 'm' cell and moves by that cell,
+        // as measureText and drawText do.
+        const vornak::world::Character* cell = currentMonospace ? &table['m'] : glyph;
+        const float left = pen + (float)glyph->bearing.x + (float)(cell->size.x - glyph->size.x) / 2;
+        row.glyphs.push_back({glyph, left});
+        if (glyph->size.x > 2 && glyph->size.y > 2) {
+            row.inkLeft = std::min(row.inkLeft, left + 1);
+            row.inkRight = std::max(row.inkRight, left + (float)glyph->size.x - 1);
+        }
+        pen += (float)cell->advance.x / 64.0f;
+    }
+    return row;
+}
+
+// Draws a row's glyphs at `size` pixels a font pixel, the pen starting at `pen` on the
+// baseline (y down), through the current parent and transform.
+static void drawRow(const RowGlyphs& row, glm::vec2 pen, float size, glm::vec4 color) {
+    const int units = prepareDraw(0, color, 0.0f, 6);
+    const glm::mat4 place = currentParent * currentTransform;
+    for (const auto& [glyph, left] : row.glyphs) {
+        const glm::vec2 quad = size * glm::vec2(glyph->size);
+        drawGlyph(*glyph,
+                  place * rectModelMatrix(pen.x + size * left, pen.y - size * (float)glyph->bearing.y, quad.x, quad.y,
+                                          0, 0, 0, glm::mat4(1.0f)),
+                  6);
+    }
+    unbindTextures((unsigned)units);
+    if (autoReset) resetDrawState();
 }
 
 // Deletes a paragraph texture once no paragraph holds it.
@@ -154,30 +211,44 @@ void ParagraphQuark::render() {
 
     float x = indent;
     for (size_t i = 0; i < lines.size(); i++) {
-        // Set for every line: with autoReset on, each drawText restores the defaults.
+        // A row is placed by its ink alone, so blanks hanging past the box do not move it.
+        const std::string ink = inkOf(lines[i]);
+        const float rowStart = x;
+        x = lines[i].find('\n') != std::string::npos ? indent : 0.0f;
+        const RowGlyphs row = rowGlyphs(ink, font);
+        if (!(row.inkLeft <= row.inkRight)) continue; // blanks, or a font never loaded
+        // At the paragraph's size the row is as wide as the layout measured it.
+        const glm::vec2 measure = measureText(ink, font.c_str(), 0, 0);
+        float size = fontSize / measure.y, start = rowStart + width / 2 - size * measure.x / 2;
+        if (alignment == 1) start = rowStart;
+        else if (alignment == 2) start = width - size * measure.x;
+        // Nothing is cut: a row whose ink would pass an edge (a letter inking past its
+        // advance, a centred row after an indent, a row an indent below 0 widened) moves in,
+        // and one wider than the box (a lone letter, or such a widened row) is shrunk into it
+        // whole, on its baseline.
+        const float left = start + size * row.inkLeft, right = start + size * row.inkRight;
+        if (right - left > width) {
+            size *= width / (right - left);
+            start = -size * row.inkLeft;
+        } else if (left < 0) {
+            start -= left;
+        } else if (right > width) {
+            start -= right - width;
+        }
+        const float top = (float)(-fontSize / 2.0 + (double)i * (1.5 * fontSize + spacing));
+        // Set for every row: with autoReset on, each draw restores the defaults.
         applyState();
         currentParent = glm::mat4(1.0f);
         currentDrawMode = 1;
         currentUiMode = true;
         currentAlphaTest = false;
         currentShader = standardShader;
-        // The row is placed by its ink alone, so blanks hanging past the box do not move it.
-        const std::string ink = inkOf(lines[i]);
-        const float inkWidth = textWidth(ink, fontSize, font);
-        float centre = x + width / 2;
-        if (alignment == 1) centre = x + inkWidth / 2;
-        else if (alignment == 2) centre = width - inkWidth / 2;
-        // drawText fits the ink, padded, into the row's box keeping its aspect. The box is the
-        // paragraph's width and that padding as drawn at the row's height, so ink that fits
-        // the width is drawn at full size and only a letter wider than it is shrunk.
-        const double rowHeight = 1.5 * fontSize;
-        const glm::vec2 box = textBox(ink, font.c_str());
-        const float boxWidth = (float)(width + box.x * rowHeight / box.y - inkWidth);
-        const double y = -fontSize / 2.0 + (double)i * (1.5 * fontSize + spacing);
-        currentTransform = rectModelMatrix(centre - boxWidth / 2, (float)y, boxWidth, (float)rowHeight, rotation.x,
-                                           rotation.y, rotation.z, glm::mat4(1.0f));
-        drawText(ink, font.c_str(), 0, color, 0.0f, 6, 0.0f, 0.0f);
-        x = lines[i].find('\n') != std::string::npos ? indent : 0.0f;
+        // The row's box is 1.5 sizes high, its baseline half a size below the box's middle;
+        // the row turns by the paragraph's rotation about its middle.
+        const glm::vec3 middle(start + size * (row.inkLeft + row.inkRight) / 2, top + 0.75f * fontSize, 0);
+        currentTransform = modelMatrix(middle, glm::vec3(1), rotation.x, rotation.y, rotation.z, glm::mat4(1.0f)) *
+                           translationMatrix(-middle);
+        drawRow(row, glm::vec2(start, top + 1.25f * fontSize), size, color);
     }
     currentParent = parent;
     restoreGlState(outside);
