@@ -372,6 +372,54 @@ TEST(ImageInputs, TheMalformedFilesWholeOrMendedDecode) {
     }
 }
 
+// A PNG of 3 x 1 RGB pixels whose image data, one fixed-code deflate block, copies three
+// bytes from a distance of 0: a code no stream may use, which stb takes for a copy of its
+// output onto itself.
+static Bytes pngCopyingFromDistance0() {
+    Bytes data = {0x78, 0x01};
+    uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](uint32_t value, int n, bool huffman) { // Huffman codes go most significant bit first
+        for (int i = 0; i < n; i++) {
+            bits |= (huffman ? value >> (n - 1 - i) & 1 : value >> i & 1) << count++;
+            if (count == 8) data.push_back((unsigned char)bits), bits = 0, count = 0;
+        }
+    };
+    put(1, 1, false), put(1, 2, false);                             // the last block, fixed codes
+    for (int literal : {0, 10, 20, 30}) put(0x30 + literal, 8, true); // filter 0, then a pixel
+    put(1, 7, true), put(30, 5, true);                              // length 3, distance code 30
+    for (int literal : {40, 50, 60}) put(0x30 + literal, 8, true);
+    put(0, 7, true);                                                // end of block
+    if (count) data.push_back((unsigned char)bits);
+    data.insert(data.end(), 4, 0); // the checksum, which stb does not read
+    auto chunk = [](const char* type, const Bytes& body) {
+        Bytes c;
+        put32be(c, (uint32_t)body.size());
+        c = c + text(type) + body;
+        c.insert(c.end(), 4, 0); // the CRC, which stb does not read
+        return c;
+    };
+    Bytes header;
+    put32be(header, 3), put32be(header, 1), header.insert(header.end(), {8, 2, 0, 0, 0});
+    return Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'} + chunk("IHDR", header) + chunk("IDAT", data) +
+           chunk("IEND", {});
+}
+
+// What stb makes of such a copy is the same on every run: its buffer starts as zeros.
+TEST(ImageInputs, PngImageDataCopiedFromADistanceOf0IsTheSameOverAnyMemory) {
+    const Bytes file = pngCopyingFromDistance0();
+    stbMemoryFill(0x00);
+    const Decoded zeros = decode(file.data(), file.size(), 3);
+    stbMemoryFill(0xFF);
+    const Decoded ones = decode(file.data(), file.size(), 3);
+    stbMemoryFill(-1);
+    ASSERT_TRUE(zeros.ok) << zeros.problem;
+    ASSERT_TRUE(ones.ok) << ones.problem;
+    EXPECT_TRUE(zeros.pixels == ones.pixels);
+    const float copied = ones.pixels[1].x * 255;
+    EXPECT_EQ(copied, 0.0f) << "the copied bytes are zeros";
+}
+
 // The HDR file of a run-length row cut after its mark, as a load from a path reads it.
 TEST(ImageInputs, AnHdrFileCutShortLoadsAsNothing) {
     const std::string path = ::testing::TempDir() + "vornak_" + std::to_string(getpid()) + "_sky.hdr";

@@ -378,7 +378,7 @@ static std::string bmpProblem(const unsigned char* bytes, size_t size) {
     if (entries == 0 || entries > 256 || entries >= 1 << bits || width <= 0 || height == INT_MIN) return "";
     const int entryBytes = header == 12 ? 3 : 4;
     height = std::abs(height);
-    in.at = (size_t)(14 + header) + (size_t)std::max(entries, 0) * entryBytes;
+    in.at = std::min(size, (size_t)(14 + header) + (size_t)std::max(entries, 0) * entryBytes);
     in.skip((long long)offset - 14 - header - (long long)entries * entryBytes);
     const int rowBytes = bits == 1 ? (width + 7) >> 3 : bits == 4 ? (width + 1) >> 1 : width;
     const int colours = std::max(entries, 0);
@@ -511,6 +511,25 @@ struct DecodeBudget {
     ~DecodeBudget() { stbMemoryBudget(SIZE_MAX); }
 };
 
+// stb (2.27) inflates a PNG's image data into a buffer of the size its header gives, and
+// takes a distance of 0, which two codes of a deflate stream name and no stream may use, for
+// a copy of that buffer onto itself: it hands out what the buffer held. No walk short of
+// inflating finds such a code, so the buffer starts as zeros, and so do those bytes. Its
+// size, as stb works it out (in 32 bits): the rows' bytes, each component's rounded up,
+// and a filter byte a row.
+static uint32_t pngInflatedSize(const unsigned char* bytes, size_t size) {
+    if (size < 29) return 0;
+    const uint32_t width = be32(bytes + 16), height = be32(bytes + 20), depth = bytes[24], colour = bytes[25];
+    const uint32_t components = colour == 3 ? 1 : (colour & 2 ? 3 : 1) + (colour & 4 ? 1 : 0);
+    return (width * depth + 7) / 8 * height * components + height;
+}
+
+// Blocks of a size that start as zeros for as long as it lives.
+struct ZeroedBlocks {
+    explicit ZeroedBlocks(size_t size) { stbZeroBlocksOf(size); }
+    ~ZeroedBlocks() { stbZeroBlocksOf(0); }
+};
+
 // A 16-bit PNM picture (grey or RGB) as `to` bytes a pixel (0 for its own count) at 8 bits a
 // channel: the high byte of each sample, and grey from colour by its luma, as stb takes it.
 // stb (2.27) hands the samples over as the file stores them, most significant byte first,
@@ -570,6 +589,7 @@ ImagePixels decodeImageBytes(const unsigned char* bytes, size_t size, int channe
     const bool sixteenBit = stbIs16Bit(bytes, (int)size);
     const size_t budget = decodeBudget(format, budgetW, budgetH, sixteenBit, channels, size);
     DecodeBudget scope(budget);
+    ZeroedBlocks zeros(format == STB_FORMAT_PNG ? pngInflatedSize(bytes, size) : 0);
     stbClearFailure();
     ImagePixels pixels(sixteenBit && format == STB_FORMAT_PNM ? loadPnm16(bytes, size, channels, w, h, c)
                                                              : stbLoad(bytes, (int)size, &w, &h, &c, channels, imageFlip()));

@@ -11,9 +11,13 @@
    Memory under a budget
    ============================================================================ */
 
-/* A block is its size, then the bytes handed out, aligned as malloc aligns them. */
+/* A block is its size and whether it started as zeros, then the bytes handed out, aligned as
+   malloc aligns them. */
 typedef union {
-    size_t size;
+    struct {
+        size_t size;
+        int zeroed;
+    } is;
     max_align_t align;
 } BlockHeader;
 
@@ -21,9 +25,15 @@ typedef union {
    request that was refused (above the budget) or failed (no memory) since the budget was set. */
 static _Thread_local size_t budget = SIZE_MAX, held = 0, refused = 0, failed = 0;
 
-/* What new blocks are filled with, or -1. */
+/* What new blocks are filled with, or -1; and the size of blocks that start as zeros. */
 static _Thread_local int fill = -1;
-void stbMemoryFill(int byte) { fill = byte; }
+static _Thread_local size_t zeroedSize = 0;
+int stbMemoryFill(int byte) {
+    const int was = fill;
+    fill = byte;
+    return was;
+}
+void stbZeroBlocksOf(size_t size) { zeroedSize = size; }
 
 void stbMemoryBudget(size_t bytes) {
     budget = bytes;
@@ -49,31 +59,36 @@ static void* noMemory(size_t request) {
 
 void* stbAlloc(size_t size) {
     if (!allow(size, size)) return NULL;
-    BlockHeader* block = (BlockHeader*)malloc(sizeof(BlockHeader) + size);
+    /* Zeros come from calloc, which takes a block fresh from the system as it is. */
+    const int zeroed = size && size == zeroedSize;
+    BlockHeader* block = (BlockHeader*)(zeroed ? calloc(1, sizeof(BlockHeader) + size)
+                                               : malloc(sizeof(BlockHeader) + size));
     if (!block) return noMemory(size);
-    block->size = size;
+    block->is.size = size;
+    block->is.zeroed = zeroed;
     held += size;
-    if (fill >= 0) memset(block + 1, fill, size);
+    if (!zeroed && fill >= 0) memset(block + 1, fill, size);
     return block + 1;
 }
 
 static void* stbRealloc(void* p, size_t size) {
     if (!p) return stbAlloc(size);
     BlockHeader* block = (BlockHeader*)p - 1;
-    const size_t old = block->size;
+    const size_t old = block->is.size;
     if (size > old && !allow(size - old, size)) return NULL;
     BlockHeader* moved = (BlockHeader*)realloc(block, sizeof(BlockHeader) + size);
     if (!moved) return noMemory(size);
-    moved->size = size;
+    moved->is.size = size;
     held = held - (old < held ? old : held) + size;
-    if (fill >= 0 && size > old) memset((unsigned char*)(moved + 1) + old, fill, size - old);
+    const int tail = moved->is.zeroed ? 0 : fill;
+    if (tail >= 0 && size > old) memset((unsigned char*)(moved + 1) + old, tail, size - old);
     return moved + 1;
 }
 
 void stbFree(void* p) {
     if (!p) return;
     BlockHeader* block = (BlockHeader*)p - 1;
-    held -= block->size < held ? block->size : held; /* a block from before the budget was set */
+    held -= block->is.size < held ? block->is.size : held; /* a block from before the budget was set */
     free(block);
 }
 

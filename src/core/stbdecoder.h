@@ -48,8 +48,12 @@ StbMemoryReport stbMemoryReport(void);
 
 /* From now on every block the decoder takes on this thread comes filled with `byte` (-1, the
    default: as malloc leaves it), so that two decodes over different fills tell a byte it
-   hands out without writing it. */
-void stbMemoryFill(int byte);
+   hands out without writing it. Gives the fill before. */
+int stbMemoryFill(int byte);
+
+/* From now on every block of exactly `size` bytes that the decoder takes on this thread, and
+   what such a block grows by, starts as zeros whatever the fill (0 for none). */
+void stbZeroBlocksOf(size_t size);
 
 /* A block counted against the budget, as the decoder's own are; freed with stbFree. */
 void* stbAlloc(size_t size);
