@@ -1,47 +1,74 @@
-// OBJ import and conversion to ".qrk" of a generated grid of 200,000 triangles (100,701
-// corners shared by index, so the de-duplication finds each vertex six times on average), and
-// tinyobjloader's LoadObj of the same file beside the import for comparison.
+// OBJ import and conversion to ".qrk", each import beside tinyobjloader's LoadObj of the
+// same file, on three generated files: a grid of 200,000 triangles (100,701 corners shared by
+// index, so the de-duplication finds each vertex six times on average), the same grid with
+// its faces before the records they name, and a million positions with a handful of faces.
+// The peak memory rows run each import once in a child process and count the resident bytes
+// it added at its peak.
 #include "meshformat.h"
 #include "quark.h"
 #include <benchmark/benchmark.h>
 #include <tiny_obj_loader.h>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
+#include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int cellsX = 500, cellsY = 200; // two triangles a cell
+constexpr int manyX = 1000, manyY = 1000; // positions of the file with few faces
+constexpr int fewCells = 10;              // its faces: the first cells of its first row
 
-// The run's temp files: the grid's OBJ text and the ".qrk" converted beside it.
-std::string gridFile(const char* extension) {
-    return "/tmp/vornak_bench_grid_" + std::to_string(getpid()) + extension;
+enum ObjLayout { grid, facesFirst, manyPositions };
+const char* const layoutNames[] = {"grid", "faces_first", "many_positions"};
+
+// The run's temp files: the OBJ text of each layout and the ".qrk" converted from the grid.
+std::string benchFile(const std::string& name) {
+    return "/tmp/vornak_bench_" + name + "_" + std::to_string(getpid());
 }
 
-// The grid as OBJ text in a temp file: a position and a texture coordinate per grid
-// point, one shared normal, faces naming all three.
-std::string gridObjPath() {
-    static std::string path;
-    if (!path.empty()) return path;
-    path = gridFile(".obj");
+// A grid of nx x ny cells as OBJ text in a temp file: a position and a texture coordinate
+// per grid point, one shared normal, and the faces of the first `cells` cells (row by
+// row) naming all three, before the records or after them.
+std::string writeGrid(const std::string& path, int nx, int ny, int cells, bool faceFirst) {
     std::ofstream out(path);
-    for (int y = 0; y <= cellsY; y++)
-        for (int x = 0; x <= cellsX; x++) out << "v " << x * 0.01f << " " << y * 0.01f << " 0\n";
-    for (int y = 0; y <= cellsY; y++)
-        for (int x = 0; x <= cellsX; x++) out << "vt " << x / (float)cellsX << " " << y / (float)cellsY << "\n";
-    out << "vn 0 0 1\n";
     auto corner = [&](int x, int y) {
-        int i = y * (cellsX + 1) + x + 1;
+        int i = y * (nx + 1) + x + 1;
         return std::to_string(i) + "/" + std::to_string(i) + "/1";
     };
-    for (int y = 0; y < cellsY; y++)
-        for (int x = 0; x < cellsX; x++) {
+    auto faces = [&] {
+        for (int c = 0; c < cells; c++) {
+            int x = c % nx, y = c / nx;
             out << "f " << corner(x, y) << " " << corner(x + 1, y) << " " << corner(x + 1, y + 1) << "\n";
             out << "f " << corner(x, y) << " " << corner(x + 1, y + 1) << " " << corner(x, y + 1) << "\n";
         }
+    };
+    if (faceFirst) faces();
+    for (int y = 0; y <= ny; y++)
+        for (int x = 0; x <= nx; x++) out << "v " << x * 0.01f << " " << y * 0.01f << " 0\n";
+    for (int y = 0; y <= ny; y++)
+        for (int x = 0; x <= nx; x++) out << "vt " << x / (float)nx << " " << y / (float)ny << "\n";
+    out << "vn 0 0 1\n";
+    if (!faceFirst) faces();
     return path;
+}
+
+// The file of a layout, written once a run.
+std::string objPath(ObjLayout layout) {
+    static std::string paths[3];
+    std::string& path = paths[layout];
+    if (!path.empty()) return path;
+    path = benchFile(layoutNames[layout]) + ".obj";
+    if (layout == manyPositions) return writeGrid(path, manyX, manyY, fewCells, false);
+    return writeGrid(path, cellsX, cellsY, cellsX * cellsY, layout == facesFirst);
+}
+
+size_t triangles(ObjLayout layout) {
+    return 2 * (size_t)(layout == manyPositions ? fewCells : cellsX * cellsY);
 }
 
 // Standard output off for the run: the converter prints a line per index.
@@ -51,39 +78,105 @@ struct Silence {
     ~Silence() { std::cout.rdbuf(saved); }
 };
 
-void BM_ImportObj(benchmark::State& state) {
-    std::string path = gridObjPath();
-    for (auto _ : state) {
-        Silence quiet;
-        std::ifstream in(path);
-        MeshData mesh = importObj(in, path);
-        benchmark::DoNotOptimize(mesh.indices.data());
-        if (mesh.indices.size() != 3u * 2 * cellsX * cellsY) state.SkipWithError("wrong triangle count");
-    }
-    state.counters["triangles"] = 2.0 * cellsX * cellsY;
+// Triangles of the file through our import.
+size_t importTriangles(const std::string& path) {
+    Silence quiet;
+    std::ifstream in(path);
+    MeshData mesh = importObj(in, path);
+    benchmark::DoNotOptimize(mesh.indices.data());
+    return mesh.indices.size() / 3;
 }
-BENCHMARK(BM_ImportObj)->Unit(benchmark::kMillisecond);
 
-// The peer: the same file through tinyobjloader, which triangulates but shares no vertices.
-void BM_TinyObjLoadObj(benchmark::State& state) {
-    std::string path = gridObjPath();
-    for (auto _ : state) {
-        tinyobj::attrib_t attrib;
-        std::vector<tinyobj::shape_t> shapes;
-        std::vector<tinyobj::material_t> materials;
-        std::string warn, err;
-        bool loaded = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str());
-        benchmark::DoNotOptimize(attrib.vertices.data());
-        size_t indices = 0;
-        for (const tinyobj::shape_t& shape : shapes) indices += shape.mesh.indices.size();
-        if (!loaded || indices != 3u * 2 * cellsX * cellsY) state.SkipWithError("wrong triangle count");
-    }
-    state.counters["triangles"] = 2.0 * cellsX * cellsY;
+// Triangles of the file through tinyobjloader, which triangulates but shares no vertices.
+size_t tinyObjTriangles(const std::string& path) {
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> materials;
+    std::string warn, err;
+    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str())) return 0;
+    benchmark::DoNotOptimize(attrib.vertices.data());
+    size_t indices = 0;
+    for (const tinyobj::shape_t& shape : shapes) indices += shape.mesh.indices.size();
+    return indices / 3;
 }
-BENCHMARK(BM_TinyObjLoadObj)->Unit(benchmark::kMillisecond);
+
+void BM_ImportObj(benchmark::State& state, ObjLayout layout) {
+    std::string path = objPath(layout);
+    for (auto _ : state)
+        if (importTriangles(path) != triangles(layout)) state.SkipWithError("wrong triangle count");
+    state.counters["triangles"] = (double)triangles(layout);
+}
+void BM_TinyObjLoadObj(benchmark::State& state, ObjLayout layout) {
+    std::string path = objPath(layout);
+    for (auto _ : state)
+        if (tinyObjTriangles(path) != triangles(layout)) state.SkipWithError("wrong triangle count");
+    state.counters["triangles"] = (double)triangles(layout);
+}
+BENCHMARK_CAPTURE(BM_ImportObj, grid, grid)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TinyObjLoadObj, grid, grid)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportObj, faces_first, facesFirst)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TinyObjLoadObj, faces_first, facesFirst)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportObj, many_positions, manyPositions)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TinyObjLoadObj, many_positions, manyPositions)->Unit(benchmark::kMillisecond);
+
+// A line of /proc/self/status in KiB ("VmRSS:", "VmHWM:"); -1 when it cannot be read.
+long statusKiB(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    long kib = -1;
+    while (status >> word && word != key) status.ignore(1 << 10, '\n');
+    status >> kib;
+    return kib;
+}
+
+// The resident memory load() adds at its peak, in KiB, run once in a child process whose
+// peak starts at what it holds then; -1 when it cannot be measured or load() fails.
+long peakKiB(const std::function<bool()>& load) {
+    int channel[2];
+    if (pipe(channel) != 0) return -1;
+    pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        // Memory the parent's heap freed but kept would serve load() without showing: it is
+        // given back first, and the peak set to what the child holds then.
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = statusKiB("VmHWM:");
+        long peak = -1;
+        if (before >= 0 && before <= statusKiB("VmRSS:") + 1024 && load()) peak = statusKiB("VmHWM:") - before;
+        ssize_t written = write(channel[1], &peak, sizeof peak);
+        _exit(written == (ssize_t)sizeof peak ? 0 : 1);
+    }
+    close(channel[1]);
+    long peak = -1;
+    if (child < 0 || read(channel[0], &peak, sizeof peak) != (ssize_t)sizeof peak) peak = -1;
+    close(channel[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    return peak;
+}
+
+// Peak memory of one import in MiB: ours and tinyobjloader's rows on the same file.
+void BM_PeakMemory(benchmark::State& state, ObjLayout layout, bool ours) {
+    const std::string path = objPath(layout);
+    long kib = -1;
+    for (auto _ : state)
+        kib = peakKiB([&] { return (ours ? importTriangles(path) : tinyObjTriangles(path)) == triangles(layout); });
+    if (kib < 0) state.SkipWithError("peak memory not measured");
+    state.counters["peak_MiB"] = kib / 1024.0;
+}
+BENCHMARK_CAPTURE(BM_PeakMemory, import_grid, grid, true)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, tinyobj_grid, grid, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, import_faces_first, facesFirst, true)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, tinyobj_faces_first, facesFirst, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, import_many_positions, manyPositions, true)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, tinyobj_many_positions, manyPositions, false)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ConvertObjToQrk(benchmark::State& state) {
-    std::string path = gridObjPath();
+    std::string path = objPath(grid);
     Quark quark;
     for (auto _ : state) {
         Silence quiet;
@@ -95,13 +188,13 @@ BENCHMARK(BM_ConvertObjToQrk)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// The grid file and the ".qrk" converted from it are removed after the run.
+// The OBJ files and the ".qrk" converted from the grid are removed after the run.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::remove(gridFile(".obj").c_str());
-    std::remove(gridFile(".qrk").c_str());
+    for (const char* name : layoutNames) std::remove((benchFile(name) + ".obj").c_str());
+    std::remove((benchFile("grid") + ".qrk").c_str());
     return 0;
 }

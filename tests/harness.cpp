@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 CaptureStdout::CaptureStdout() : saved(std::cout.rdbuf(buffer.rdbuf())) {}
@@ -111,4 +112,20 @@ std::string writeTempFile(const std::string& name, const std::string& text) {
 std::string buildDir() {
     const char* dir = std::getenv("VORNAK_BUILD_DIR");
     return dir ? dir : "build";
+}
+
+void withAddressSpaceLimit(size_t mib, const std::function<void()>& f) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    size_t kib = 0;
+    while (status >> key && key != "VmSize:") status.ignore(1 << 10, '\n');
+    status >> kib;
+    ASSERT_GT(kib, 0u);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    rlimit capped = saved;
+    capped.rlim_cur = (rlim_t)(kib * 1024 + (mib << 20));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+    f();
+    setrlimit(RLIMIT_AS, &saved);
 }

@@ -68,3 +68,8 @@ std::string writeTempFile(const std::string& name, const std::string& text);
 
 // Path of the build tree (where build/vornak lives).
 std::string buildDir();
+
+// Runs f with the process's address space capped at what it maps now plus `mib` MiB, so that
+// a single allocation or a peak beyond that fails. Not for the sanitizer build, whose
+// allocator ends the process where memory runs out.
+void withAddressSpaceLimit(size_t mib, const std::function<void()>& f);

@@ -180,24 +180,6 @@ static std::vector<unsigned char> pngOfAnOverlongChunk() {
     return png;
 }
 
-// Runs f with the process's address space capped at what it maps now plus `mib` MiB: a
-// single allocation or a peak beyond that fails.
-static void withAddressSpaceLimit(size_t mib, const std::function<void()>& f) {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    size_t kib = 0;
-    while (status >> key && key != "VmSize:") status.ignore(1 << 10, '\n');
-    status >> kib;
-    ASSERT_GT(kib, 0u);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-    rlimit capped = saved;
-    capped.rlim_cur = (rlim_t)(kib * 1024 + (mib << 20));
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
-    f();
-    setrlimit(RLIMIT_AS, &saved);
-}
-
 // The most memory the process has held so far, in MiB.
 static long peakMiB() {
     rusage usage{};

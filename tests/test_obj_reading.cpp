@@ -1,13 +1,17 @@
 // The OBJ importer against the plain reading of fuzz/obj_reference.h: the same vertices bit
 // for bit, indices and printed lines, for generated texts of every spacing, line end, number
-// syntax and index form, and wherever a line falls in a long text.
+// syntax and index form, wherever a line falls in a long text, from streams of every kind a
+// user plugs in, under a locale that writes numbers with a comma, and in little memory.
 #include "../fuzz/obj_reference.h"
 #include "harness.h"
 #include "meshformat.h"
+#include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <regex>
 
 namespace {
 // Text that can be read once only, as from a pipe: it cannot seek.
@@ -17,15 +21,19 @@ struct OneWay : std::streambuf {
 };
 } // namespace
 
-static ObjReading import(const std::string& text, bool oneWay = false) {
+static ObjReading importFrom(std::istream& in) {
     CaptureStdout out;
+    ObjReading reading;
+    reading.mesh = importObj(in, "m.obj");
+    reading.lines = out.lines();
+    return reading;
+}
+
+static ObjReading import(const std::string& text, bool oneWay = false) {
     std::istringstream seekable(text);
     OneWay buffer(text);
     std::istream pipe(&buffer);
-    ObjReading reading;
-    reading.mesh = importObj(oneWay ? pipe : seekable, "m.obj");
-    reading.lines = out.lines();
-    return reading;
+    return importFrom(oneWay ? pipe : seekable);
 }
 
 // Shown when a comparison fails: the text with its control characters spelled out.
@@ -234,4 +242,237 @@ TEST(ObjReading, LinesReadTheSameWhereverTheyFallInALongText) {
                              "\r\nf 1 2 3\n"));
     ObjReading fan = import("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n" + face);
     EXPECT_EQ(fan.mesh.indices.size(), 3u * 59998);
+}
+
+// ============================================================================
+// Streams
+// ============================================================================
+
+namespace {
+// How a stream buffer answers a seek or a question of its place.
+enum class Seeks { never, throws, tellsOnly, inPlaceOnly };
+
+// A filter's buffer, as a decompressing stream has: it hands its text on seven bytes at a
+// time and answers seeks as told. Reading at `failAt` throws, as a filter does on a
+// corrupt file.
+struct Filter : std::streambuf {
+    std::string text;
+    Seeks seeks;
+    size_t failAt, at = 0;
+    char piece[7];
+    Filter(std::string t, Seeks s, size_t fail = SIZE_MAX) : text(std::move(t)), seeks(s), failAt(fail) {}
+    int_type underflow() override {
+        if (at >= failAt) throw std::ios_base::failure("corrupt data");
+        if (at >= text.size()) return traits_type::eof();
+        const size_t n = std::min({sizeof piece, text.size() - at, failAt - at});
+        std::memcpy(piece, text.data() + at, n);
+        at += n;
+        setg(piece, piece, piece + n);
+        return traits_type::to_int_type(piece[0]);
+    }
+    pos_type place() const { return pos_type(off_type(at - (size_t)(egptr() - gptr()))); }
+    pos_type seekoff(off_type off, std::ios::seekdir dir, std::ios::openmode) override {
+        if (seeks == Seeks::throws) throw std::ios_base::failure("no random access");
+        if (seeks != Seeks::never && off == 0 && dir == std::ios::cur) return place();
+        return pos_type(off_type(-1));
+    }
+    pos_type seekpos(pos_type pos, std::ios::openmode) override {
+        if (seeks == Seeks::throws) throw std::ios_base::failure("no random access");
+        if (seeks == Seeks::inPlaceOnly && pos == place()) return pos;
+        return pos_type(off_type(-1));
+    }
+};
+
+// Two faces naming texture coordinates and a normal further down, the second a position
+// too, with `padding` comment lines between them and those records.
+std::string facesBeforeTheirRecords(int padding) {
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1/1 2/2/1 3/3/1\nf 1/2/1 3/3/1 4/3/1\n";
+    for (int i = 0; i < padding; i++) text += "# a comment that pushes the records past the first block read\n";
+    return text + "vt 0.5 0.25\nvt 1 0\nvt 0 1\nvn 0 0 1\nv 1 1 0\n";
+}
+
+// The mesh's first vertex takes the texture coordinates and normal its records give, not
+// those for none.
+::testing::AssertionResult firstVertexHasItsRecords(const MeshData& mesh) {
+    const std::vector<float> want = {0, 0, 0, 1, 0, 0, 1, 0.5f, 0.25f};
+    if (mesh.values.size() >= 9 && std::vector<float>(mesh.values.begin(), mesh.values.begin() + 9) == want)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the first vertex is not the records' (0 0 0 1, 0 0 1, 0.5 0.25)";
+}
+} // namespace
+
+// A stream from a decompressing filter, a pipe or any buffer that cannot go back reads as a
+// one-way stream, whether its buffer says so or throws; faces that came before their
+// records still take the records' values. A text within one block and one past it.
+TEST(ObjReading, AnyStreamImportsWholeWithFacesBeforeTheirRecords) {
+    struct Case { const char* what; Seeks seeks; };
+    const Case cases[] = {
+        {"a buffer that cannot seek", Seeks::never},
+        {"a filter that throws on any seek or question of its place, as a gzip filter does", Seeks::throws},
+        {"a buffer that tells its place but cannot seek", Seeks::tellsOnly},
+        {"a buffer that seeks only to where it stands", Seeks::inPlaceOnly},
+    };
+    for (int padding : {0, 2000}) {
+        const std::string text = facesBeforeTheirRecords(padding);
+        ASSERT_TRUE(padding == 0 || text.size() > 100000u);
+        const ObjReading want = readObjPlainly(text);
+        ASSERT_TRUE(firstVertexHasItsRecords(want.mesh));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (padding ? ", past one block" : ", within one block"));
+            Filter buffer(text, c.seeks);
+            std::istream in(&buffer);
+            ObjReading got;
+            EXPECT_NO_THROW(got = importFrom(in));
+            EXPECT_TRUE(readsAs(got, want, text));
+            EXPECT_TRUE(firstVertexHasItsRecords(got.mesh));
+        }
+        // A stream set to throw at its end reads to its end like any other, and keeps its setting.
+        SCOPED_TRACE(padding ? "past one block" : "within one block");
+        std::istringstream throwing(text);
+        throwing.exceptions(std::ios::failbit | std::ios::badbit);
+        ObjReading got;
+        EXPECT_NO_THROW(got = importFrom(throwing)) << "a stream that throws at its end";
+        EXPECT_TRUE(readsAs(got, want, text));
+        EXPECT_EQ(throwing.exceptions(), std::ios::failbit | std::ios::badbit);
+    }
+}
+
+// A filter that fails part-way (a corrupt .obj.gz) gives an empty mesh and says why, in the
+// first block read or a later one, whatever the stream is set to throw on.
+TEST(ObjReading, AStreamThatFailsPartWayGivesNothingAndSaysWhy) {
+    const std::string text = facesBeforeTheirRecords(2000);
+    const std::vector<std::string> want = {
+        "Loading object     m.obj",
+        "Failed to load object m.obj: the stream failed: " + std::string(std::ios_base::failure("corrupt data").what())};
+    for (size_t failAt : {(size_t)50, text.size() - 20})
+        for (Seeks seeks : {Seeks::never, Seeks::throws, Seeks::tellsOnly})
+            for (std::ios::iostate throwing : {std::ios::goodbit, std::ios::badbit, std::ios::failbit}) {
+                SCOPED_TRACE("failing at byte " + std::to_string(failAt) + ", set to throw on " +
+                             std::to_string((int)throwing));
+                Filter buffer(text, seeks, failAt);
+                std::istream in(&buffer);
+                in.exceptions(throwing);
+                ObjReading got;
+                EXPECT_NO_THROW(got = importFrom(in));
+                EXPECT_EQ(got.lines, want);
+                EXPECT_TRUE(got.mesh.values.empty() && got.mesh.indices.empty());
+                EXPECT_EQ(in.exceptions(), throwing);
+            }
+}
+
+// ============================================================================
+// Locales
+// ============================================================================
+
+// Switches the C library to a locale whose decimal point is a comma: the system's German
+// one, or the one the build makes into its own folder from Debian's locale sources.
+static bool useDecimalCommaLocale() {
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        setenv("LOCPATH", (buildDir() + "/locale").c_str(), 1);
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) return false;
+    }
+    return std::strcmp(std::localeconv()->decimal_point, ",") == 0;
+}
+
+// OBJ numbers are written with a point: they read the same under any locale the program
+// sets, bit for bit the float of the double the compiler makes of the same digits.
+TEST(ObjReading, NumbersReadWithAPointWhateverTheProgramsLocale) {
+    ASSERT_TRUE(useDecimalCommaLocale()) << "no locale with a decimal comma: scripts/deps installs Debian's "
+                                            "locales, from which the build makes de_DE.UTF-8";
+    ASSERT_EQ(std::strtod("1,5", nullptr), 1.5) << "the C library reads a comma now";
+    struct Row { const char* field; float want; };
+    const Row rows[] = {
+        {"1.5", 1.5f},
+        {"0.1e-30", (float)0.1e-30},
+        {"1.50000000000000000001", (float)1.50000000000000000001},
+        {"1,5", 1.0f}, // a comma ends the number
+        {"-2.5e-3", (float)-2.5e-3},
+        {"12345678901234567890.5", (float)12345678901234567890.5},
+        {"0x1.8p1", 3.0f},
+        {"7.006492321624086e-46", (float)7.006492321624086e-46},
+        {"3.4028236e38", (float)3.4028236e38},
+    };
+    for (const Row& row : rows) {
+        ObjReading got = import(std::string("v ") + row.field + " 0.5 0\nf 1 1 1\n");
+        ASSERT_EQ(got.mesh.values.size(), 9u) << row.field;
+        EXPECT_EQ(bits({got.mesh.values[0]}), bits({row.want})) << row.field;
+        EXPECT_EQ(got.mesh.values[1], 0.5f) << row.field;
+    }
+}
+
+// ============================================================================
+// Memory
+// ============================================================================
+
+// `count` positions and one face naming the first three.
+static std::string manyPositionsOneFace(int count) {
+    std::string text;
+    text.reserve(16 * (size_t)count + 16);
+    for (int i = 0; i < count; i++) text += "v 0.5 1.5 2.5\n";
+    return text + "f 1 2 3\n";
+}
+
+// The mesh holds no room beyond its vertices and indices, however many records the file
+// has or in what order they come.
+TEST(ObjReading, TheMeshKeepsNoRoomBeyondWhatItHolds) {
+    struct Case { const char* what; std::string text; size_t vertices, indices; };
+    const Case cases[] = {
+        {"a million positions and one face", manyPositionsOneFace(1000000), 1, 3},
+        {"faces before their records", facesBeforeTheirRecords(2000), 5, 6},
+    };
+    for (const Case& c : cases) {
+        for (bool oneWay : {false, true}) {
+            ObjReading got = import(c.text, oneWay);
+            EXPECT_EQ(got.mesh.values.size(), 9 * c.vertices) << c.what;
+            EXPECT_EQ(got.mesh.indices.size(), c.indices) << c.what;
+            EXPECT_EQ(got.mesh.values.capacity(), got.mesh.values.size()) << c.what;
+            EXPECT_EQ(got.mesh.indices.capacity(), got.mesh.indices.size()) << c.what;
+        }
+    }
+}
+
+// A text as the memory tests read it: from a string stream and from one that cannot seek,
+// both set up before the address space is capped.
+struct CappedText {
+    std::istringstream seekable;
+    OneWay buffer;
+    std::istream pipe{&buffer};
+    explicit CappedText(const std::string& text) : seekable(text), buffer(text) {}
+
+    // The import of the text read each way, with `mib` MiB more address space than the
+    // process maps.
+    std::vector<ObjReading> importWithin(size_t mib) {
+        std::vector<ObjReading> got(2);
+        for (int oneWay : {0, 1})
+            withAddressSpaceLimit(mib, [&] { EXPECT_NO_THROW(got[oneWay] = importFrom(oneWay ? pipe : seekable)); });
+        return got;
+    }
+};
+
+// A file takes the memory of what it holds: a million positions and one face (12 MB of
+// records) import whole in 40 MiB.
+TEST(ObjReading, ManyPositionsAndOneFaceImportInTheMemoryTheyTake) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's operator new ends the process where memory runs out";
+#endif
+    for (const ObjReading& got : CappedText(manyPositionsOneFace(1000000)).importWithin(40)) {
+        EXPECT_EQ(got.mesh.values.size(), 9u);
+        EXPECT_EQ(got.mesh.indices, std::vector<uint32_t>({0, 0, 0}));
+        EXPECT_EQ(got.lines, std::vector<std::string>({"Loading object     m.obj", "Optimizing indices m.obj"}));
+    }
+}
+
+// Where memory runs out the import gives an empty mesh and one line that says so, with
+// nothing thrown: two million positions (24 MB of records) in 4 MiB.
+TEST(ObjReading, NoImportThrowsForWantOfMemory) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's operator new ends the process where memory runs out";
+#endif
+    const std::regex said("Failed to load object m\\.obj: out of memory for [1-9][0-9]* bytes");
+    for (const ObjReading& got : CappedText(manyPositionsOneFace(2000000)).importWithin(4)) {
+        EXPECT_TRUE(got.mesh.values.empty() && got.mesh.indices.empty());
+        ASSERT_EQ(got.lines.size(), 2u);
+        EXPECT_EQ(got.lines[0], "Loading object     m.obj");
+        EXPECT_TRUE(std::regex_match(got.lines[1], said)) << got.lines[1];
+    }
 }

@@ -2,12 +2,17 @@
 // 9-float vertices, and ".qrk" file images encoded and decoded byte for byte. Malformed
 // input never reads outside the data: an OBJ record is skipped, a ".qrk" image refused.
 #include "meshformat.h"
+#include "imagedecode.h"
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <iostream>
+#include <memory>
+#include <new>
+#include <stdexcept>
 
 unsigned meshStride(const MeshData& mesh) {
     unsigned stride = 0;
@@ -35,24 +40,113 @@ void printFloats(const float* values, int count) {
     std::cout << "}" << std::endl;
 }
 
+// ============================================================================
+// Memory
+// ============================================================================
+
+namespace {
+// Memory for one of the import's lists could not be had: the bytes it asked for.
+struct NoRoom : std::bad_alloc {
+    size_t bytes;
+    explicit NoRoom(size_t b) : bytes(b) {}
+};
+
+// Bytes of n elements of T, at most SIZE_MAX.
+template <class T> size_t bytesOf(size_t n) {
+    return n > SIZE_MAX / sizeof(T) ? SIZE_MAX : n * sizeof(T);
+}
+
+template <class T> void reserveExactly(std::vector<T>& v, size_t n) {
+    try {
+        v.reserve(n);
+    } catch (const std::exception&) { // bad_alloc, or length_error past max_size()
+        throw NoRoom(bytesOf<T>(n));
+    }
+}
+
+// The lists grow by what has been read, never by a guess from the file: a vector at least
+// doubles its room when it must grow.
+template <class T> [[gnu::noinline]] void growFor(std::vector<T>& v, size_t more) {
+    reserveExactly(v, std::max(v.size() + more, std::max<size_t>(16, 2 * v.capacity())));
+}
+
+// Room in v for `more` elements past its end.
+template <class T> inline void makeRoom(std::vector<T>& v, size_t more) {
+    if (v.capacity() - v.size() < more) growFor(v, more);
+}
+
+template <class T> void resizeTo(std::vector<T>& v, size_t n) {
+    if (n > v.size()) makeRoom(v, n - v.size());
+    v.resize(n);
+}
+
+// The power of two that n is, or the largest below it.
+constexpr size_t floorLog2(size_t n) { return n < 2 ? 0 : 1 + floorLog2(n / 2); }
+
+// A list that grows a chunk at a time: nothing in it is ever copied as it grows, and it
+// holds at most one chunk more than its elements. A chunk is at most 64 KiB, which the heap
+// serves and takes back for the next import, where a larger block would be mapped afresh.
+template <class T> struct ChunkList {
+    static constexpr size_t shift = floorLog2(65536 / sizeof(T)), chunk = (size_t)1 << shift;
+    std::vector<std::unique_ptr<T[]>> chunks;
+    size_t count = 0;
+
+    size_t size() const { return count; }
+    T& operator[](size_t i) { return chunks[i >> shift][i & (chunk - 1)]; }
+    const T& operator[](size_t i) const { return chunks[i >> shift][i & (chunk - 1)]; }
+    // The new last element, its value unset.
+    T& push() {
+        if ((count >> shift) == chunks.size()) addChunk();
+        return (*this)[count++];
+    }
+    void addChunk() {
+        makeRoom(chunks, 1);
+        T* block = new (std::nothrow) T[chunk];
+        if (!block) throw NoRoom(chunk * sizeof(T));
+        chunks.emplace_back(block);
+    }
+    // Hands each chunk's elements to `take` (first, count) in order, giving the chunk back
+    // once it is done; the list is empty after.
+    template <class F> void drain(F take) {
+        for (size_t c = 0; c < chunks.size(); c++) {
+            take(chunks[c].get(), std::min(chunk, count - c * chunk));
+            chunks[c].reset();
+        }
+        chunks = std::vector<std::unique_ptr<T[]>>();
+        count = 0;
+    }
+};
+} // namespace
+
 // The import scans its text in place, whole lines at a time, each ending inside the buffer,
 // so every scan of a line stops at its end. A field runs to the next blank, tab or line end;
-// no field or index part is copied out, except a number that goes to std::strtod.
+// no field or index part is copied out, except a number that goes to strtod.
 
 static bool isBlank(char c) { return c == ' ' || c == '\t'; }
 static bool endsLine(char c) { return c == '\n' || c == '\r'; }
 static bool endsField(char c) { return (unsigned char)c <= ' ' && (isBlank(c) || endsLine(c)); }
 static bool isDigit(char c) { return (unsigned)(c - '0') < 10; }
 
-// The field at s as std::strtod reads it, stored as float; false when it does not start
-// with a number.
-static bool readNumberByStrtod(const char* s, float& value, std::string& scratch) {
+// The C locale, for the numbers of OBJ text, which are written with a point whatever the
+// program's locale; null only where the C library has no memory for it.
+static locale_t cLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+    return c;
+}
+
+// The field at s as std::strtod reads it in the C locale, stored as float; false when it
+// does not start with a number.
+static bool readNumberByStrtod(const char* s, float& value, std::vector<char>& scratch) {
     const char* end = s;
     while (!endsField(*end)) end++;
-    scratch.assign(s, end); // strtod would skip the blanks after the field into the next
+    // strtod would skip the blanks after the field into the next
+    resizeTo(scratch, (size_t)(end - s) + 1);
+    std::memcpy(scratch.data(), s, (size_t)(end - s));
+    scratch[(size_t)(end - s)] = 0;
     char* stop = nullptr;
-    double number = std::strtod(scratch.c_str(), &stop);
-    if (stop == scratch.c_str()) return false;
+    const locale_t c = cLocale();
+    double number = c ? strtod_l(scratch.data(), &stop, c) : std::strtod(scratch.data(), &stop);
+    if (stop == scratch.data()) return false;
     value = (float)number;
     return true;
 }
@@ -61,7 +155,7 @@ static bool readNumberByStrtod(const char* s, float& value, std::string& scratch
 // their significant digits are an exact double and the power of ten one of the exact ones
 // below: one correctly rounded multiplication or division then gives what strtod gives.
 // Everything else (more digits, large exponents, hex, inf, nan, no number) goes to strtod.
-static bool readNumber(const char* s, float& value, std::string& scratch) {
+static bool readNumber(const char* s, float& value, std::vector<char>& scratch) {
     static const double exactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char* at = s;
@@ -123,23 +217,29 @@ static int readIndex(const char* s) {
 // ============================================================================
 
 namespace {
-// The vertices found so far, by value: an open-addressing table of their positions in the
-// vertex list, keyed by a hash of the nine floats. A vertex holding a NaN is never entered,
-// since it equals nothing.
+struct Vertex {
+    float value[9];
+};
+static_assert(sizeof(Vertex) == 9 * sizeof(float), "vertices are copied out as 9 floats each");
+
+// The vertices found so far, in order of first appearance, and an open-addressing table of
+// their positions keyed by a hash of the nine floats. A vertex holding a NaN is never
+// entered, since it equals nothing.
 struct VertexTable {
+    ChunkList<Vertex> vertices;
     std::vector<uint64_t> slots; // (position + 1) << 32 | hash; 0 is an empty slot
     size_t used = 0;
 
-    VertexTable() = default; // no slots: to be made with the count expected
-    explicit VertexTable(size_t expected) {
+    // Room for `expected` vertices before it grows; it doubles as they come.
+    explicit VertexTable(size_t expected = 0) {
         size_t size = 64;
         while (size < 2 * expected) size *= 2;
-        slots.assign(size, 0);
+        resizeTo(slots, size);
     }
 
-    // The position of the first vertex equal to v in data (9 floats a vertex), after
-    // appending v when there is none; shareable is false for a vertex with a NaN.
-    uint32_t add(const float* v, std::vector<float>& data, bool& shareable);
+    // The position of the first vertex equal to v (9 floats), after appending v when there
+    // is none; shareable is false for a vertex with a NaN.
+    uint32_t add(const float* v, bool& shareable);
     void grow();
 };
 
@@ -164,8 +264,8 @@ bool hashVertex(const float* v, uint32_t& hash) {
     return !nan;
 }
 
-uint32_t VertexTable::add(const float* v, std::vector<float>& data, bool& shareable) {
-    const uint32_t next = (uint32_t)(data.size() / 9);
+uint32_t VertexTable::add(const float* v, bool& shareable) {
+    const uint32_t next = (uint32_t)vertices.size();
     uint32_t hash;
     shareable = hashVertex(v, hash);
     if (shareable) {
@@ -178,18 +278,19 @@ uint32_t VertexTable::add(const float* v, std::vector<float>& data, bool& sharea
                 break;
             }
             if ((uint32_t)slot != hash) continue;
-            const float* seen = &data[9 * ((slot >> 32) - 1)];
+            const float* seen = vertices[(slot >> 32) - 1].value;
             bool equal = true;
             for (int k = 0; k < 9; k++) equal &= seen[k] == v[k];
             if (equal) return (uint32_t)(slot >> 32) - 1;
         }
     }
-    data.insert(data.end(), v, v + 9);
+    std::memcpy(vertices.push().value, v, sizeof(Vertex));
     return next;
 }
 
 void VertexTable::grow() {
-    std::vector<uint64_t> old(slots.size() * 2, 0);
+    std::vector<uint64_t> old;
+    resizeTo(old, slots.size() * 2);
     old.swap(slots);
     const size_t mask = slots.size() - 1;
     for (uint64_t slot : old) {
@@ -199,12 +300,27 @@ void VertexTable::grow() {
         slots[at] = slot;
     }
 }
+
+// The table's vertices, 9 floats each, into `values`, which takes just their room; each chunk
+// goes back as soon as it is copied, so that they are never held twice.
+void moveVertices(VertexTable& table, std::vector<float>& values) {
+    table.slots = std::vector<uint64_t>();
+    size_t at = values.size();
+    reserveExactly(values, at + 9 * table.vertices.size());
+    values.resize(at + 9 * table.vertices.size());
+    table.vertices.drain([&](const Vertex* first, size_t n) {
+        std::memcpy(&values[at], first, n * sizeof(Vertex));
+        at += 9 * n;
+    });
+}
 } // namespace
 
 void dedupVertices(const std::vector<float>& corners, std::vector<float>& data, std::vector<uint32_t>& ind) {
+    const uint32_t first = (uint32_t)(data.size() / 9); // the vertices join those data holds
     VertexTable table(corners.size() / 9 / 4);
     bool shareable;
-    for (size_t at = 0; at + 9 <= corners.size(); at += 9) ind.push_back(table.add(&corners[at], data, shareable));
+    for (size_t at = 0; at + 9 <= corners.size(); at += 9) ind.push_back(first + table.add(&corners[at], shareable));
+    moveVertices(table, data);
 }
 
 // ============================================================================
@@ -215,18 +331,20 @@ namespace {
 // The records of one kind in file order, N floats each. One that cannot be read keeps its
 // place, so that every later record keeps the number the faces count on; a face naming it
 // is skipped.
-struct ObjRecords {
-    std::vector<float> values;           // N per record
-    std::vector<unsigned char> readable; // one per record
-    size_t size() const { return readable.size(); }
+template <int N> struct ObjRecords {
+    struct Record {
+        float value[N];
+    };
+    ChunkList<Record> list;
+    std::vector<size_t> unreadable; // their numbers from 1, rising; most files have none
+    size_t size() const { return list.size(); }
 };
 
 struct ObjCorner {
     int p, t, n; // position, texture-coordinate and normal number from 1; 0 names none
 };
 struct ObjFace {
-    size_t first;   // its corners in ObjLists::corners, in the file's order
-    uint32_t count; // three or more
+    uint32_t count; // its corners, three or more, follow those of the faces before it
     int line;       // for the skipped-lines note
 };
 
@@ -240,24 +358,27 @@ struct ObjSkips {
 
 // What one import builds: the records, the faces that wait, the mesh so far and the notes.
 struct ObjLists {
-    ObjRecords positions, normal, uv;
-    // Faces wait here, once one has named a record further down the file, until the whole
-    // file is read; until then each face goes into the mesh as soon as it is read.
-    std::vector<ObjCorner> corners;
-    std::vector<ObjFace> faces;
+    ObjRecords<3> positions, normal;
+    ObjRecords<2> uv;
+    // The corners of the face being read and, once a face has named a record further down
+    // the file, of every face from then on: those faces wait until the whole text is read.
+    // Until then each face goes into the mesh as soon as it is read.
+    ChunkList<ObjCorner> corners;
+    ChunkList<ObjFace> faces;
     bool waiting = false;
     // A face naming a texture coordinate or normal beyond those read so far goes in at once
     // with the values for none, when the text can be read again: should a record it named
     // turn up after all, the import reads the text again with such faces waiting.
     bool guessing = false;
     size_t guessedUv = SIZE_MAX, guessedNormal = SIZE_MAX; // the least numbers taken for none
-    std::string scratch; // a number field handed to strtod
+    std::vector<char> scratch; // a number field handed to strtod
 
-    MeshData mesh;
-    VertexTable table;
+    VertexTable table;            // the mesh's vertices
+    ChunkList<uint32_t> indices;  // its triangles
     std::vector<float> vertices;  // the face's corners, 9 floats each
     std::vector<uint32_t> shared; // each corner's vertex once known; none for one with a NaN
     ObjSkips badRecords, badFaces, unnamedFaces;
+    int lines = 0; // read so far
 };
 } // namespace
 
@@ -265,8 +386,9 @@ struct ObjLists {
 // the first `needed`; false, with the place still taken, when a needed field is missing or
 // a field holds no number. Fields past N are left unread.
 template <int N>
-static bool readRecord(const char*& s, int needed, ObjRecords& records, std::string& scratch) {
-    float value[N] = {};
+static bool readRecord(const char*& s, int needed, ObjRecords<N>& records, std::vector<char>& scratch) {
+    float* value = records.list.push().value;
+    std::fill(value, value + N, 0.0f);
     bool ok = true;
     for (int i = 0; i < N && ok; i++) {
         while (isBlank(*s)) s++;
@@ -277,63 +399,62 @@ static bool readRecord(const char*& s, int needed, ObjRecords& records, std::str
         ok = readNumber(s, value[i], scratch);
         while (!endsField(*s)) s++;
     }
-    records.values.insert(records.values.end(), value, value + N);
-    records.readable.push_back(ok);
+    if (!ok) {
+        makeRoom(records.unreadable, 1);
+        records.unreadable.push_back(records.size());
+    }
     return ok;
 }
 
 // The N floats that number (from 1) names among the records, the fallback past their end;
 // null for none (0) or a record that could not be read.
 template <int N>
-static const float* lookUp(const ObjRecords& records, int number, const float* fallback) {
+static const float* lookUp(const ObjRecords<N>& records, int number, const float* fallback) {
     if (number < 1) return nullptr;
     if ((size_t)number > records.size()) return fallback;
-    return records.readable[(size_t)number - 1] ? &records.values[N * ((size_t)number - 1)] : nullptr;
+    if (!records.unreadable.empty() &&
+        std::binary_search(records.unreadable.begin(), records.unreadable.end(), (size_t)number))
+        return nullptr;
+    return records.list[(size_t)number - 1].value;
 }
 
 // The corner's 9 floats; false when it names a missing position or a record of any kind
 // that is missing (counted back too far) or could not be read.
 static bool cornerVertex(const ObjLists& lists, const ObjCorner& corner, float* vertex) {
     static const float noNormal[3] = {0, 0, -1}, noUv[2] = {0, 0};
-    const float* p = lookUp<3>(lists.positions, corner.p, nullptr);
-    const float* n = lookUp<3>(lists.normal, corner.n, noNormal);
-    const float* t = lookUp<2>(lists.uv, corner.t, noUv);
+    const float* p = lookUp(lists.positions, corner.p, nullptr);
+    const float* n = lookUp(lists.normal, corner.n, noNormal);
+    const float* t = lookUp(lists.uv, corner.t, noUv);
     if (!p || !n || !t) return false;
     const float values[9] = {p[0], p[1], p[2], 1.0f, n[0], n[1], n[2], t[0], t[1]};
     std::memcpy(vertex, values, sizeof values);
     return true;
 }
 
-// The face's triangles into the mesh; skipped and noted when a corner names a missing
-// position or a missing or unreadable record.
+// The face whose corners start at `first` into the mesh; skipped and noted when a corner
+// names a missing position or a missing or unreadable record.
 static void addFace(ObjLists& lists, size_t first, uint32_t count, int line) {
-    lists.vertices.resize(9 * (size_t)count);
+    resizeTo(lists.vertices, 9 * (size_t)count);
     for (uint32_t c = 0; c < count; c++)
         if (!cornerVertex(lists, lists.corners[first + c], &lists.vertices[9 * c])) {
             lists.unnamedFaces.add(line);
             return;
         }
-    if (lists.table.slots.empty()) {
-        // Most files give every position before the first face, and most of them are used;
-        // a closed triangle mesh has about twice as many triangles as positions.
-        lists.table = VertexTable(lists.positions.size());
-        lists.mesh.values.reserve(9 * lists.positions.size());
-        lists.mesh.indices.reserve(6 * lists.positions.size());
-    }
     // A polygon of n corners is the fan of n - 2 triangles (1, k, k + 1), in the file's
     // corner order: exact for the convex polygons exporters write. Its corners meet the
     // de-duplication in the fan's order, which a NaN vertex, new at every use, shows.
     const uint32_t unknown = UINT32_MAX;
-    lists.shared.assign(count, unknown);
+    resizeTo(lists.shared, count);
+    std::fill(lists.shared.begin(), lists.shared.end(), unknown);
     for (uint32_t k = 1; k + 1 < count; k++)
         for (uint32_t c : {0u, k, k + 1}) {
             if (lists.shared[c] == unknown) {
                 bool shareable;
-                uint32_t vertex = lists.table.add(&lists.vertices[9 * c], lists.mesh.values, shareable);
-                lists.mesh.indices.push_back(vertex);
+                uint32_t vertex = lists.table.add(&lists.vertices[9 * c], shareable);
+                lists.indices.push() = vertex;
                 if (shareable) lists.shared[c] = vertex;
             } else {
-                lists.mesh.indices.push_back(lists.shared[c]);
+                lists.indices.push() = lists.shared[c];
             }
         }
 }
@@ -367,24 +488,24 @@ static bool readFace(const char*& s, int line, ObjLists& lists) {
             if (*s == '/') s++;
         }
         while (!endsField(*s)) s++;
-        if (ok) lists.corners.push_back({number[0], number[1], number[2]});
+        if (ok) lists.corners.push() = {number[0], number[1], number[2]};
     }
     const size_t count = lists.corners.size() - first;
-    if (!ok || count < 3) {
-        lists.corners.resize(first);
+    if (!ok || count < 3 || count > UINT32_MAX) {
+        lists.corners.count = first;
         return false;
     }
     // A face naming a record further down waits for it, and every face after it waits too,
     // so that vertices keep the order of first use.
     lists.waiting |= beyond[0] != SIZE_MAX || (!lists.guessing && (beyond[1] != SIZE_MAX || beyond[2] != SIZE_MAX));
     if (lists.waiting) {
-        lists.faces.push_back({first, (uint32_t)count, line});
+        lists.faces.push() = {(uint32_t)count, line};
         return true;
     }
     lists.guessedUv = std::min(lists.guessedUv, beyond[1]);
     lists.guessedNormal = std::min(lists.guessedNormal, beyond[2]);
     addFace(lists, first, (uint32_t)count, line);
-    lists.corners.resize(first);
+    lists.corners.count = first;
     return true;
 }
 
@@ -397,19 +518,18 @@ static void readObjLine(const char*& s, int line, ObjLists& lists) {
     while (!endsField(*s)) s++;
     const size_t length = (size_t)(s - key);
     bool record = true;
-    if (length == 1 && key[0] == 'v') record = readRecord<3>(s, 3, lists.positions, lists.scratch);
+    if (length == 1 && key[0] == 'v') record = readRecord(s, 3, lists.positions, lists.scratch);
     else if (length == 2 && key[0] == 'v' && key[1] == 't') // "vt u" is a valid record, v 0
-        record = readRecord<2>(s, 1, lists.uv, lists.scratch);
-    else if (length == 2 && key[0] == 'v' && key[1] == 'n') record = readRecord<3>(s, 3, lists.normal, lists.scratch);
+        record = readRecord(s, 1, lists.uv, lists.scratch);
+    else if (length == 2 && key[0] == 'v' && key[1] == 'n') record = readRecord(s, 3, lists.normal, lists.scratch);
     else if (length == 1 && key[0] == 'f' && !readFace(s, line, lists)) lists.badFaces.add(line);
     if (!record) lists.badRecords.add(line);
 }
 
-// Reads the lines from s up to stop, which a line end just before it ends; line counts
-// them.
-static void readObjLines(const char* s, const char* stop, int& line, ObjLists& lists) {
+// Reads the lines from s up to stop, which a line end just before it ends.
+static void readObjLines(const char* s, const char* stop, ObjLists& lists) {
     while (s < stop) {
-        readObjLine(s, ++line, lists);
+        readObjLine(s, ++lists.lines, lists);
         while (!endsLine(*s)) s++;
         // Old Mac files end lines with a lone CR; a CR just before the LF is one end with it.
         s += s[0] == '\r' && s[1] == '\n' ? 2 : 1;
@@ -423,24 +543,27 @@ static std::string skipNote(const ObjSkips& skips, const char* one, const char* 
     return std::to_string(skips.count) + " " + many + ", the first at line " + std::to_string(skips.first);
 }
 
-// Reads the stream to its end into the lists. The text passes through one block, whole
-// lines at a time; a line that is cut off moves to the block's start and the next read goes
-// on after it. The last lines get a line feed after them, so every scan of a line stops at
-// a line end inside the block.
-static void readObjText(std::istream& in, ObjLists& lists) {
-    std::vector<char> block(1 << 16);
+// Reads the stream to its end into the lists; the block holds its first `kept` bytes
+// already. The text passes through the block, whole lines at a time; a line that is cut off
+// moves to the block's start and the next read goes on after it. The last lines get a line
+// feed after them, so every scan of a line stops at a line end inside the block.
+static void readObjText(std::istream& in, ObjLists& lists, std::vector<char>& block, size_t kept) {
     // A byte-order mark at the very start would make the first record's key unknown and
     // shift every later index.
-    in.read(block.data(), 3);
-    size_t kept = (size_t)in.gcount(); // bytes of a line not yet whole
-    if (kept == 3 && std::memcmp(block.data(), "\xEF\xBB\xBF", 3) == 0) kept = 0;
-    int line = 0;
+    if (kept < 3) {
+        in.read(block.data() + kept, (std::streamsize)(3 - kept));
+        kept += (size_t)in.gcount();
+    }
+    if (kept >= 3 && std::memcmp(block.data(), "\xEF\xBB\xBF", 3) == 0) {
+        std::memmove(block.data(), block.data() + 3, kept - 3);
+        kept -= 3;
+    }
     while (true) {
         in.read(block.data() + kept, (std::streamsize)(block.size() - 1 - kept));
         const size_t size = kept + (size_t)in.gcount();
         if (size < block.size() - 1) { // the stream's end
             block[size] = '\n';
-            readObjLines(block.data(), block.data() + size, line, lists);
+            readObjLines(block.data(), block.data() + size, lists);
             return;
         }
         // The lines up to the last end that is surely whole: a CR at the very end of the
@@ -448,42 +571,123 @@ static void readObjText(std::istream& in, ObjLists& lists) {
         size_t stop = size;
         while (stop > 0 && block[stop - 1] != '\n' && !(block[stop - 1] == '\r' && stop < size)) stop--;
         if (stop == 0) {
-            block.resize(2 * block.size()); // a line longer than the block
+            resizeTo(block, 2 * block.size()); // a line longer than the block
             kept = size;
             continue;
         }
-        readObjLines(block.data(), block.data() + stop, line, lists);
+        readObjLines(block.data(), block.data() + stop, lists);
         kept = size - stop;
         std::memmove(block.data(), block.data() + stop, kept);
     }
 }
 
-MeshData importObj(std::istream& in, const std::string& path) {
-    std::cout << "Loading object     " << path << std::endl;
-    ObjLists lists;
-    const std::streamoff start = in ? (std::streamoff)in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in) : -1;
-    lists.guessing = start >= 0;
-    readObjText(in, lists);
-    if (lists.guessedUv <= lists.uv.size() || lists.guessedNormal <= lists.normal.size()) {
+// The stream's place, asked of its buffer; false when the buffer cannot tell it, whether it
+// says so or throws (a decompressing filter may).
+static bool tellStream(std::istream& in, std::streampos& at) {
+    try {
+        at = in.rdbuf() ? in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in) : std::streampos(-1);
+        return at != std::streampos(-1);
+    } catch (...) {
+        return false;
+    }
+}
+
+// Moves the stream back to `at`; false when its buffer cannot go there, whether it says so
+// or throws.
+static bool seekStream(std::istream& in, std::streampos at) {
+    try {
         in.clear();
-        if (in.rdbuf()->pubseekpos(start, std::ios::in) == std::streampos(start)) {
-            lists = ObjLists();
-            readObjText(in, lists);
-        }
+        return in.rdbuf()->pubseekpos(at, std::ios::in) == at;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Reads the whole text into the mesh. A text longer than one block is read a second time,
+// should a face come before a texture coordinate or normal it names, when its stream can
+// go back to its start: that is tried once the first block is read. Any other text keeps
+// such faces, and all after them, waiting until its end.
+static void readObj(std::istream& in, ObjLists& lists, const std::string& path) {
+    std::vector<char> block;
+    resizeTo(block, (size_t)1 << 16);
+    std::streampos start;
+    size_t kept = 0;
+    if (tellStream(in, start)) {
+        in.read(block.data(), (std::streamsize)(block.size() - 1));
+        kept = (size_t)in.gcount();
+        lists.guessing = kept == block.size() - 1 && seekStream(in, start);
+        if (lists.guessing) kept = 0;
+    }
+    readObjText(in, lists, block, kept);
+    if ((lists.guessedUv <= lists.uv.size() || lists.guessedNormal <= lists.normal.size()) && seekStream(in, start)) {
+        lists = ObjLists();
+        readObjText(in, lists, block, 0);
     }
 
     std::cout << "Optimizing indices " << path << std::endl;
-    for (const ObjFace& face : lists.faces) addFace(lists, face.first, face.count, face.line);
-    std::string note;
-    for (const std::string& part : {skipNote(lists.badRecords, "unreadable record", "unreadable records"),
-                                    skipNote(lists.badFaces, "malformed face", "malformed faces"),
-                                    skipNote(lists.unnamedFaces, "face naming a missing or unreadable record",
-                                             "faces naming a missing or unreadable record")})
-        if (!part.empty()) note += (note.empty() ? "" : "; ") + part;
+    for (size_t f = 0, first = 0; f < lists.faces.size(); first += lists.faces[f++].count)
+        addFace(lists, first, lists.faces[f].count, lists.faces[f].line);
+}
+
+// The mesh the lists built, in just the room it needs. What else they hold goes first, so
+// that the copy adds to as little as it can.
+static MeshData takeMesh(ObjLists& lists) {
+    lists.positions = {};
+    lists.normal = {};
+    lists.uv = {};
+    lists.corners = {};
+    lists.faces = {};
+    MeshData mesh;
+    moveVertices(lists.table, mesh.values);
+    reserveExactly(mesh.indices, lists.indices.size());
+    lists.indices.drain([&](const uint32_t* first, size_t n) { mesh.indices.insert(mesh.indices.end(), first, first + n); });
+    mesh.counts = {4, 3, 2};
+    mesh.locations = {0, 2, 1};
+    return mesh;
+}
+
+MeshData importObj(std::istream& in, const std::string& path) {
+    std::cout << "Loading object     " << path << std::endl;
+    // The stream reads to its end with nothing thrown, whatever it is set to throw on, except
+    // what its buffer throws when it fails (a filter on corrupt data), which says why. Its
+    // own setting is put back after; either may throw at once for the state it finds.
+    const std::ios::iostate throwing = in.exceptions();
+    try {
+        in.exceptions(std::ios::badbit);
+    } catch (...) {
+    }
+    MeshData mesh;
+    std::string note, failure;
+    try {
+        ObjLists lists;
+        readObj(in, lists, path);
+        for (const std::string& part :
+             {skipNote(lists.badRecords, "unreadable record", "unreadable records"),
+              skipNote(lists.badFaces, "malformed face", "malformed faces"),
+              skipNote(lists.unnamedFaces, "face naming a missing or unreadable record",
+                       "faces naming a missing or unreadable record")})
+            if (!part.empty()) note += (note.empty() ? "" : "; ") + part;
+        mesh = takeMesh(lists);
+    } catch (const NoRoom& noRoom) {
+        failure = outOfMemory(noRoom.bytes);
+    } catch (const std::bad_alloc&) {
+        failure = "out of memory";
+    } catch (const std::exception& error) {
+        failure = std::string("the stream failed: ") + error.what();
+    } catch (...) {
+        failure = "the stream failed";
+    }
     if (!note.empty()) std::cout << "Skipped from " << path << ": " << note << std::endl;
-    lists.mesh.counts = {4, 3, 2};
-    lists.mesh.locations = {0, 2, 1};
-    return std::move(lists.mesh);
+    if (!failure.empty()) {
+        std::cout << "Failed to load object " << path << ": " << failure << std::endl;
+        mesh.counts = {4, 3, 2};
+        mesh.locations = {0, 2, 1};
+    }
+    try {
+        in.exceptions(throwing); // throws at once when the stream's state is one it throws on
+    } catch (...) {
+    }
+    return mesh;
 }
 
 // ============================================================================

@@ -42,10 +42,17 @@ void dedupVertices(const std::vector<float>& corners, std::vector<float>& data, 
 // (1, k, k + 1) in its corner order; a negative index counts back from the face's line
 // (-1 the latest record of its kind). A v, vt or vn record that cannot be read keeps its
 // number, and a face naming it, a missing position or nothing at all (counted back too
-// far) is skipped whole. Prints "Loading object     <path>", "Optimizing indices <path>"
-// and, when lines were skipped, one line saying how many of each kind and where the first
-// was. Reads the stream to its end; one that can seek may be read a second time from where
-// it stood, when a face came before a texture coordinate or normal it names.
+// far) is skipped whole. Numbers are read as strtod reads them in the C locale, whatever the
+// program's locale. Prints "Loading object     <path>", "Optimizing indices <path>" and,
+// when lines were skipped, one line saying how many of each kind and where the first was.
+// Reads any stream to its end. When a face came before a texture coordinate or normal it
+// names, a text longer than one block (64 KiB) whose stream can go back to where it stood is
+// read a second time from there; any other (a pipe, a decompressing filter, a buffer that
+// cannot seek or throws when asked) keeps such faces until its end. Nothing is thrown,
+// whatever the stream is set to throw on: where memory runs out, or the stream's buffer
+// throws while it is read, the mesh is empty and one line says why: "Failed to load object
+// <path>: out of memory for N bytes" or "...: the stream failed: <its reason>". The mesh
+// holds just the room its vertices and indices take.
 MeshData importObj(std::istream& text, const std::string& path);
 
 // ---- ".qrk" bytes ----
