@@ -320,6 +320,13 @@ TEST(ImageInputs, MalformedFilesAreRefusedWithTheirReason) {
         {"BMP indices 5 and 200 of a palette of 2", bmpIndexed(2, 1, 8, 2, {5, 200}), {3, 4}, pastPalette},
         {"a 4-bit BMP index past a palette of 3", bmpIndexed(3, 1, 4, 3, {0, 2, 3}), {4}, "a BMP pixel index of 3, past its palette of 3 colours"},
         {"BMP pixels that start inside the header", bmpIndexed(2, 2, 8, 4, {0}, 30), {4}, "a BMP pixel index of 0, past its palette of 0 colours"},
+        {"BMP indices past the palette, compressed by a number below 0, which stb takes for none",
+         [] {
+             Bytes b = bmpIndexed(2, 1, 8, 2, {5, 200});
+             std::fill(b.begin() + 30, b.begin() + 34, 0xFF);
+             return b;
+         }(),
+         {3}, pastPalette},
         // JPEG tables the file never defines, which stb reads from memory it never wrote.
         {"a JPEG without its AC table 0", jpegRenumbered(0xC4, 0x10, 0x13), {3}, noTable},
         {"a JPEG without its DC table 1", jpegRenumbered(0xC4, 0x01, 0x02), {3}, noTable},

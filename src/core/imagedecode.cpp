@@ -372,7 +372,8 @@ static std::string bmpProblem(const unsigned char* bytes, size_t size) {
     int height = header == 12 ? in.get16le() : (int)in.get32le();
     in.get16le(); // planes
     const int bits = in.get16le();
-    if (offset < 0 || (bits != 1 && bits != 4 && bits != 8) || (header != 12 && in.get32le() != 0)) return "";
+    // stb takes a compression below 0, as an int, for none.
+    if (offset < 0 || (bits != 1 && bits != 4 && bits != 8) || (header != 12 && (int)in.get32le() > 0)) return "";
     // The palette's size, as stb works it out from where the pixels start.
     const int entries = header == 12 ? (offset - 14 - 24) / 3 : (offset - 14 - header) >> 2;
     if (entries == 0 || entries > 256 || entries >= 1 << bits || width <= 0 || height == INT_MIN) return "";

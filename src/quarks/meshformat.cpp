@@ -705,11 +705,17 @@ static uint32_t getU32(const unsigned char* at) {
     return (uint32_t)at[0] << 24 | (uint32_t)at[1] << 16 | (uint32_t)at[2] << 8 | (uint32_t)at[3];
 }
 
+size_t qrkSize(const MeshData& mesh) {
+    const unsigned stride = meshStride(mesh);
+    const size_t nv = stride ? mesh.values.size() / stride : 0;
+    return 9 + 2 * mesh.counts.size() + 4 * nv * stride + 4 * mesh.indices.size();
+}
+
 std::vector<unsigned char> encodeQrk(const MeshData& mesh) {
     const unsigned stride = meshStride(mesh);
     const size_t nv = stride ? mesh.values.size() / stride : 0;
     std::vector<unsigned char> out;
-    out.reserve(9 + 2 * mesh.counts.size() + 4 * mesh.values.size() + 4 * mesh.indices.size());
+    out.reserve(qrkSize(mesh));
     putU32(out, (uint32_t)nv);
     out.push_back((unsigned char)mesh.counts.size());
     for (size_t i = 0; i < mesh.counts.size(); i++) {

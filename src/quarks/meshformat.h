@@ -58,8 +58,9 @@ MeshData importObj(std::istream& text, const std::string& path);
 // ---- ".qrk" bytes ----
 
 // The file image of a mesh: big-endian counts, table, float bit patterns and indices. A
-// table without attributes stores no vertices.
+// table without attributes stores no vertices. qrkSize is its size in bytes.
 std::vector<unsigned char> encodeQrk(const MeshData& mesh);
+size_t qrkSize(const MeshData& mesh);
 
 // Decodes a ".qrk" file image into mesh. On a malformed image returns false, leaves mesh
 // empty and says why in problem: too short for its counts, a component count outside 1 to

@@ -6,6 +6,7 @@
 #include "resources.h"
 #include <fstream>
 #include <iostream>
+#include <new>
 
 // A new vertex array with its vertex and index buffers holding the mesh, one float
 // attribute per table entry at a running offset. The vertex array is left bound.
@@ -47,7 +48,14 @@ void Quark::convertObjToQrk(std::string path) {
         return;
     }
     MeshData mesh = importObjFile(path);
-    std::vector<unsigned char> image = encodeQrk(mesh);
+    std::vector<unsigned char> image;
+    try {
+        image = encodeQrk(mesh);
+    } catch (const std::bad_alloc&) { // the mesh, at least, fitted
+        std::cout << "ERROR! Couldn't make a .qrk file after \"" << path << "\": " << outOfMemory(qrkSize(mesh)) << "!"
+                  << std::endl;
+        return;
+    }
     for (size_t i = 0; i < mesh.indices.size(); i++)
         std::cout << i << (i + 1 < mesh.indices.size() ? ", " : "") << std::endl;
     std::string output = path.substr(0, path.size() - 4) + ".qrk";
