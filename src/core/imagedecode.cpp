@@ -592,8 +592,9 @@ ImagePixels decodeImageBytes(const unsigned char* bytes, size_t size, int channe
     DecodeBudget scope(budget);
     ZeroedBlocks zeros(format == STB_FORMAT_PNG ? pngInflatedSize(bytes, size) : 0);
     stbClearFailure();
-    ImagePixels pixels(sixteenBit && format == STB_FORMAT_PNM ? loadPnm16(bytes, size, channels, w, h, c)
-                                                             : stbLoad(bytes, (int)size, &w, &h, &c, channels, imageFlip()));
+    ImagePixels pixels(sixteenBit && format == STB_FORMAT_PNM
+                           ? loadPnm16(bytes, size, channels, w, h, c)
+                           : stbLoad(bytes, (int)size, format, &w, &h, &c, channels, imageFlip()));
     if (!pixels) {
         const StbMemoryReport memory = stbMemoryReport();
         if (memory.refused) {

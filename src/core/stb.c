@@ -126,12 +126,12 @@ int stbInfo(const unsigned char* bytes, int size, int* width, int* height, int* 
 
 int stbIs16Bit(const unsigned char* bytes, int size) { return stbi_is_16_bit_from_memory(bytes, size); }
 
-unsigned char* stbLoad(const unsigned char* bytes, int size, int* width, int* height, int* fileChannels,
-                       int channels, int flip) {
+unsigned char* stbLoad(const unsigned char* bytes, int size, StbFormat format, int* width, int* height,
+                       int* fileChannels, int channels, int flip) {
     stbi_set_flip_vertically_on_load_thread(flip);
     /* The PIC reader converts its picture to the asked channels even after it failed to read
        it, from a null picture. Asked for its own four, it hands back what it has. */
-    if (channels != 4 && stbFormat(bytes, size) == STB_FORMAT_PIC) {
+    if (channels != 4 && format == STB_FORMAT_PIC) {
         unsigned char* rgba = stbi_load_from_memory(bytes, size, width, height, fileChannels, 4);
         if (!rgba) return NULL;
         return stbi__convert_format(rgba, 4, channels ? channels : *fileChannels, (unsigned)*width,

@@ -20,10 +20,10 @@ int stbInfo(const unsigned char* bytes, int size, int* width, int* height, int* 
 int stbIs16Bit(const unsigned char* bytes, int size);
 
 /* Decodes to `channels` bytes a pixel (0 for the file's own count) at 8 bits, or to the file's
-   own channels at 16 bits, flipped vertically when asked. Null on failure, with the reason in
-   stbFailure. */
-unsigned char* stbLoad(const unsigned char* bytes, int size, int* width, int* height, int* fileChannels,
-                       int channels, int flip);
+   own channels at 16 bits, flipped vertically when asked; stbLoad takes the format stbFormat
+   gave for the bytes. Null on failure, with the reason in stbFailure. */
+unsigned char* stbLoad(const unsigned char* bytes, int size, StbFormat format, int* width, int* height,
+                       int* fileChannels, int channels, int flip);
 unsigned short* stbLoad16(const unsigned char* bytes, int size, int* width, int* height, int* fileChannels,
                           int flip);
 /* Frees what stbLoad, stbLoad16 or stbAlloc gave. */
