@@ -656,28 +656,6 @@ TEST_F(PageTest, PageUnderAPixelDrawsNoContent) {
 // What a draw gives back
 // ============================================================================
 
-// Every value of a draw-state copy, for comparing two in one go.
-static std::string describe(const DrawStateCopy& s) {
-    std::ostringstream out;
-    out << s.shader << ' ' << s.vao << ' ' << s.mask << ' ' << s.distance << ' ' << s.add << ' ' << s.mult << ' '
-        << glm::to_string(s.colMult) << glm::to_string(s.colAdd) << glm::to_string(s.transform)
-        << glm::to_string(s.parent) << glm::to_string(s.uvTransform) << ' ' << s.glyphClip << ' ' << s.softEdge << ' '
-        << s.pixelScale << ' ' << s.drawMode << s.uiMode << s.monospace << s.alphaTest << s.antiAlias << s.billboard;
-    for (const auto& [k, v] : s.textures) out << ' ' << k << '=' << v;
-    for (const auto& [k, v] : s.floats) out << ' ' << k << '=' << v;
-    for (const auto& [k, v] : s.vec3s) out << ' ' << k << '=' << glm::to_string(v);
-    for (const auto& [k, v] : s.vec4s) out << ' ' << k << '=' << glm::to_string(v);
-    for (const auto& [k, v] : s.mat4s) out << ' ' << k << '=' << glm::to_string(v);
-    return out.str();
-}
-
-static std::vector<GLint> describe(const SavedGlState& s) {
-    return {s.drawFramebuffer, s.readFramebuffer, s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3],
-            s.depthFunc, s.program, s.vertexArray, s.arrayBuffer, s.activeTexture,
-            (GLint)(s.clearColor[0] * 1000), (GLint)(s.clearColor[1] * 1000), (GLint)(s.clearColor[2] * 1000),
-            (GLint)(s.clearColor[3] * 1000)};
-}
-
 TEST_F(PageTest, DrawGivesBackTheDrawStateAndTheGlState) {
     // Children that change the draw state themselves, among them a page and a pie.
     PageQuark page(pageCentre, pageHalf);
@@ -691,22 +669,7 @@ TEST_F(PageTest, DrawGivesBackTheDrawStateAndTheGlState) {
     page.addChild("pie", &pie);
     page.addChild("fill", &fill);
 
-    // A caller's state unlike the defaults, drawing into a target of its own.
-    GLuint target = 0;
-    beginRenderToTexture(&target, 400, 300, GL_NEAREST, GL_RGBA);
-    glViewport(10, 20, 300, 200);
-    glClearColor(0.1f, 0.2f, 0.3f, 0.4f);
-    glDepthFunc(GL_GREATER);
-    glUseProgram(standardShader);
-    glBindVertexArray(cubeVAO);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glActiveTexture(GL_TEXTURE3);
-    currentParent = translationMatrix(glm::vec3(3, 4, 0));
-    currentShader = instancingShader;
-    currentUiMode = false;
-    currentDrawMode = 1;
-    billboard = true;
-    currentFloatUniforms["mine"] = 2;
+    enterCallersState();
     const std::string stateBefore = describe(copyDrawState());
     const std::vector<GLint> glBefore = describe(saveGlState());
 
@@ -715,8 +678,7 @@ TEST_F(PageTest, DrawGivesBackTheDrawStateAndTheGlState) {
         EXPECT_EQ(describe(copyDrawState()), stateBefore) << "draw " << draw;
         EXPECT_EQ(describe(saveGlState()), glBefore) << "draw " << draw;
     }
-    glDepthFunc(GL_LESS);
-    glActiveTexture(GL_TEXTURE0);
+    leaveCallersState();
 }
 
 TEST_F(PageTest, DrawGivesBackTheProgramAndArrayBufferItsChildrenChanged) {

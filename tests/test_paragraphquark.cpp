@@ -1,6 +1,7 @@
 // ParagraphQuark: the greedy wrap and its height, the constructors' slots, setters forcing
 // a new render, the texture's one owner, refused sizes, and the rendered texture (each row's
-// ink against the glyph table and the same words alone) and screen picture read back.
+// ink against the glyph table and the same words alone, upright and turned) and screen picture
+// read back, and the state a render and a draw give back.
 #include "paragraphquark.h"
 #include "widget_fixture.h"
 #include <glm/gtc/constants.hpp>
@@ -547,17 +548,22 @@ TEST_F(ParagraphTest, ZeroSizedRenderLeavesTheCallersFramebuffer) {
 }
 
 // Rows of the rendered texture, counted from its top, that hold ink (alpha above 0), with
-// the darkest ink's brightest channel and the number of inked texels.
+// the darkest ink's brightest channel, the number of inked texels, and the alpha in all
+// and along each column and each row (from the top) of the texture.
 struct Ink {
     std::vector<int> rows;
     float brightest = 0;
     int minX = 1 << 30, maxX = -1;
     int texels = 0;
+    float alpha = 0;
+    std::vector<float> columnAlpha, rowAlpha;
 };
 static Ink inkOf(const ParagraphQuark& p, int fromRow = 0, int toRow = 1 << 30) {
     glm::ivec2 size = getTextureSize(p.texture, GL_TEXTURE_2D);
     std::vector<glm::vec4> px = readTexturePixels(p.texture);
     Ink ink;
+    ink.columnAlpha.assign((size_t)size.x, 0.0f);
+    ink.rowAlpha.assign((size_t)size.y, 0.0f);
     for (int r = 0; r < size.y; r++) {
         const int fromTop = size.y - 1 - r; // the texture is stored bottom row first
         if (fromTop < fromRow || fromTop >= toRow) continue;
@@ -567,6 +573,9 @@ static Ink inkOf(const ParagraphQuark& p, int fromRow = 0, int toRow = 1 << 30) 
             if (c.a <= 0.0f) continue;
             any = true;
             ink.texels++;
+            ink.alpha += c.a;
+            ink.columnAlpha[(size_t)x] += c.a;
+            ink.rowAlpha[(size_t)fromTop] += c.a;
             if (c.a > 0.5f) ink.brightest = std::max({ink.brightest, c.r, c.g, c.b});
             ink.minX = std::min(ink.minX, x);
             ink.maxX = std::max(ink.maxX, x);
@@ -800,27 +809,56 @@ static Ink rowInk(ParagraphQuark& p, size_t i) {
     return inkOf(p, top, top + (int)(1.5f * fs));
 }
 
-// The same words alone, centred in a box far wider than they are: ink that nothing cuts.
+// The same words alone in a box far wider than they are, the pen starting `at` pixels in:
+// ink that nothing cuts. Started at the same fraction of a pixel as a row, it is the row's
+// picture moved by whole pixels, texel for texel.
 struct Alone {
     Ink ink;
     float start; // where the pen starts in it
 };
-static Alone alone(const std::string& words, float fs) {
-    const float advance = tableRow(words, fs).advance, wide = std::ceil(advance) + 400;
-    ParagraphQuark p = paragraph(words, wide, fs, 0);
-    p.setInt(7, 0);
+static Alone alone(const std::string& words, float fs, float at = 200) {
+    const float wide = std::ceil(at + tableRow(words, fs).advance) + 200;
+    ParagraphQuark p = paragraph(words, wide, fs, at); // left-aligned
     p.render();
-    return {rowInk(p, 0), (wide - advance) / 2};
+    return {rowInk(p, 0), at};
 }
+
+// A profile of alpha (a texture's columns, or its rows) moved by `by` pixels into one of
+// `size` places; `turned` reads it backwards over its own ink first, as a half turn about the
+// ink's middle does. Alpha moved past either end is dropped.
+static std::vector<float> moved(const std::vector<float>& profile, int by, bool turned, size_t size) {
+    std::vector<float> out(size, 0.0f);
+    int first = 0, last = (int)profile.size() - 1;
+    while (first <= last && profile[(size_t)first] == 0) first++;
+    while (last >= first && profile[(size_t)last] == 0) last--;
+    for (int j = first; j <= last; j++) {
+        const int i = (turned ? first + last - j : j) + by;
+        if (i >= 0 && i < (int)size) out[(size_t)i] += profile[(size_t)j];
+    }
+    return out;
+}
+
+// How far a profile lies from another: the differences summed, over the other's alpha in all.
+static float gap(const std::vector<float>& profile, const std::vector<float>& from, float fromAlpha) {
+    float sum = 0;
+    for (size_t i = 0; i < profile.size(); i++) sum += std::abs(profile[i] - from[i]);
+    float kept = 0;
+    for (float a : from) kept += a;
+    return (sum + fromAlpha - kept) / fromAlpha;
+}
+
+static bool halfTurn(float angle) { return std::abs(angle - glm::pi<float>()) < 1e-4f; }
 
 // Each row of a rendered paragraph against the glyph table and the same words alone: drawn at
 // the paragraph's size, nothing of it cut, and placed as measured: left alignment starts the
 // pen where the row starts, right alignment ends it at the right edge, centring puts its middle
 // at the middle of the box moved right by where the row starts. A row whose letters ink past
 // their advance (a W's corner, a j's tail), or a centred row after an indent, that would pass
-// an edge is moved in by as much. Every row checked must fit the box.
+// an edge is moved in by as much. The box is the texture's: the width in whole pixels. Every
+// row checked must fit it. A row turned by a half turn keeps the place of its ink upright.
 static void expectRowsAsMeasured(ParagraphQuark& p, const std::string& name) {
-    const float fs = p.getFloat(3), width = p.getFloat(2), indent = p.getFloat(4), pitch = 1.5f * fs;
+    const float fs = p.getFloat(3), width = std::floor(p.getFloat(2)), indent = p.getFloat(4);
+    const float pitch = 1.5f * fs + p.getFloat(5);
     const unsigned int alignment = p.getInt(7);
     float x = indent;
     for (size_t i = 0; i < p.lines.size(); i++) {
@@ -835,7 +873,7 @@ static void expectRowsAsMeasured(ParagraphQuark& p, const std::string& name) {
         start -= std::max(0.0f, start + t.right - width);
         start += std::max(0.0f, -(start + t.left));
 
-        const Alone reference = alone(ink, fs);
+        const Alone reference = alone(ink, fs, 200 + start - std::floor(start));
         const Ink row = rowInk(p, i);
         ASSERT_FALSE(row.rows.empty()) << where;
         // Alone, the ink spans what the glyph table gives at the paragraph's size, to within
@@ -849,6 +887,42 @@ static void expectRowsAsMeasured(ParagraphQuark& p, const std::string& name) {
         EXPECT_NEAR((float)row.maxX, (float)reference.ink.maxX + shift, 1) << where;
         EXPECT_NEAR((float)row.rows.size(), (float)reference.ink.rows.size(), 1) << where;
         EXPECT_NEAR(row.rows.front(), reference.ink.rows.front() + (int)((float)i * pitch), 1) << where;
+        // Started at the same fraction of a pixel, the row's alpha lies column by column and
+        // row by row where the words' alone lies, moved by whole pixels: none of it cut. Turned
+        // by a half turn about an axis, it reads backwards across (about y or z) or up and down
+        // (about x or z) over the same ink, to within a pixel where its middle falls between
+        // two, and nearer than it would read the other way. Drawn smaller than the glyph
+        // table's size, a turned row samples other texels of each glyph than it does upright:
+        // there its place above and its alpha in all hold it.
+        const bool turned = p.rotation != glm::vec3(0);
+        const bool across = halfTurn(p.rotation.y) != halfTurn(p.rotation.z);
+        const bool upDown = halfTurn(p.rotation.x) != halfTurn(p.rotation.z);
+        auto gapTo = [&](const std::vector<float>& profile, const std::vector<float>& words, int by, bool backwards) {
+            float least = INFINITY;
+            for (int slack = turned ? -1 : 0; slack <= (turned ? 1 : 0); slack++)
+                least = std::min(least,
+                                 gap(profile, moved(words, by + slack, backwards, profile.size()), reference.ink.alpha));
+            return least;
+        };
+        if (turned && fs < (float)fontSizes["arial"]) {
+            EXPECT_NEAR(row.alpha, reference.ink.alpha, 0.15f * reference.ink.alpha) << where;
+            continue;
+        }
+        const int dx = (int)std::lround(shift), dy = (int)std::lround((float)i * pitch);
+        const float columns = gapTo(row.columnAlpha, reference.ink.columnAlpha, dx, across);
+        const float rows = gapTo(row.rowAlpha, reference.ink.rowAlpha, dy, upDown);
+        EXPECT_LT(columns, 0.01f) << where;
+        EXPECT_LT(rows, 0.01f) << where;
+        // Words that read otherwise backwards show which way the row was turned.
+        auto backwards = [&](const std::vector<float>& words) {
+            return gap(words, moved(words, 0, true, words.size()), reference.ink.alpha);
+        };
+        if (turned && backwards(reference.ink.columnAlpha) > 0.2f) {
+            EXPECT_GT(gapTo(row.columnAlpha, reference.ink.columnAlpha, dx, !across), 0.1f) << where;
+        }
+        if (turned && backwards(reference.ink.rowAlpha) > 0.2f) {
+            EXPECT_GT(gapTo(row.rowAlpha, reference.ink.rowAlpha, dy, !upDown), 0.1f) << where;
+        }
     }
 }
 
@@ -875,6 +949,10 @@ TEST_F(ParagraphTest, RowsShowAllTheirInkWhereTheyWereMeasured) {
         {"a W's corner", "xW Wx", 96, 200, 0},
         {"a j's tail", "jam Wj", 96, 250, 0},
         {"centred past the right edge", "Hello", 48, 150, 30},
+        // The texture is the box truncated to whole pixels: rows fit that.
+        {"a U in a fractional box", "U", 14, 40.9f, 30},
+        {"a W in a fractional box", "W", 48, 100.9f, 0},
+        {"words in a fractional box", "Hello world, and all", 24, 120.7f, 10},
     };
     for (const Case& c : cases)
         for (unsigned int alignment : {0u, 1u, 2u}) {
@@ -882,6 +960,38 @@ TEST_F(ParagraphTest, RowsShowAllTheirInkWhereTheyWereMeasured) {
             p.setInt(7, alignment);
             p.render();
             expectRowsAsMeasured(p, std::string(c.name) + ", alignment " + std::to_string(alignment));
+        }
+}
+
+// A row turns about the middle of its own ink, so a half turn about any axis keeps all of it
+// where it stood upright, read backwards; the rows turned upside down used to turn about the
+// middle of their 1.5-size box, half a size above their ink, and lost half a row.
+TEST_F(ParagraphTest, RowsTurnedByAHalfTurnKeepAllTheirInk) {
+    const float pi = glm::pi<float>();
+    struct Case {
+        const char* name;
+        std::string text;
+        float fs, width, indent, spacing;
+        unsigned int alignment;
+    };
+    const Case cases[] = {
+        {"two rows", "Hello\nHello", 48, 400, 0, 0, 1},
+        {"two rows, centred", "Hello\nHello", 48, 400, 0, 0, 0},
+        {"two rows, right, fractional box", "Hello\nHello", 48, 400.5f, 0, 0, 2},
+        {"spaced rows", "Fly Jig\nFly", 48, 300, 20, 14, 1},
+        {"tails below the baseline", "jay quip", 96, 500, 0, 0, 0},
+        {"a W at the edge of a fractional box", "W", 48, 100.9f, 0, 0, 2},
+        {"small, wrapped", "Hello world, and all the ants in it", 24, 151.6f, 7, 0, 2},
+    };
+    const std::pair<const char*, glm::vec3> turns[] = {
+        {"about z", {0, 0, pi}}, {"about x", {pi, 0, 0}}, {"about y", {0, pi, 0}}};
+    for (const Case& c : cases)
+        for (const auto& [axis, turn] : turns) {
+            ParagraphQuark p = paragraph(c.text, c.width, c.fs, c.indent, c.spacing);
+            p.setInt(7, c.alignment);
+            p.rotation = turn;
+            p.render();
+            expectRowsAsMeasured(p, std::string(c.name) + ", turned " + axis);
         }
 }
 
@@ -939,28 +1049,118 @@ TEST_F(ParagraphTest, ARowWiderThanTheBoxIsShrunkIntoItWhole) {
 }
 
 // On screen the paragraph's rectangle stands on `position` (its lower-left corner), in
-// screen pixels whatever bool slot 0 holds, and the text reads upright and unmirrored.
+// screen pixels whatever bool slot 0 holds, and the text reads upright and unmirrored. A turn
+// is drawn twice, each row turned in the texture and the rectangle again on screen, so a half
+// turn about any axis reads upright once more, every dark pixel kept, with the rows' places
+// turned within the rectangle; turned over (about x or y), each is drawn from its back too,
+// under the culling init leaves on.
 TEST_F(ParagraphTest, DrawShowsTheTextUprightAbovePosition) {
-    for (bool ui : {true, false}) {
+    const float pi = glm::pi<float>();
+    struct Case {
+        const char* name;
+        bool ui;
+        glm::vec3 rotation;
+        bool onLeft, onTop; // where the ink lies in the rectangle
+    };
+    const Case cases[] = {
+        {"screen space", true, glm::vec3(0), true, true},
+        {"the world-space slot", false, glm::vec3(0), true, true},
+        {"a half turn about z", true, glm::vec3(0, 0, pi), false, false},
+        {"a half turn about x", true, glm::vec3(pi, 0, 0), true, false},
+        {"a half turn about y", true, glm::vec3(0, pi, 0), false, true},
+    };
+    ASSERT_TRUE(glIsEnabled(GL_CULL_FACE));
+    int upright = 0;
+    for (const Case& c : cases) {
         prepareWindow();
         glClearColor(1, 1, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         ParagraphQuark p(glm::vec3(100, 400, 0), "F", 120, 96, 0, "arial");
-        p.setBool(0, ui);
+        p.setBool(0, c.ui);
+        p.rotation = c.rotation;
         p.draw();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         std::vector<glm::u8vec4> px = readPixels(0, 0, screenWidth, screenHeight);
         int outside = 0;
+        glm::vec2 sum(0);
         const Shape shape = shapeOf(screenWidth, screenHeight, [&](int x, int y) {
             const bool dark = px[(size_t)(screenHeight - 1 - y) * screenWidth + x].r < 128;
             outside += dark && !(x >= 100 && x < 220 && y >= 400 - p.scale.y && y < 400);
+            if (dark) sum += glm::vec2(x, y);
             return dark;
         });
-        EXPECT_GT(shape.inked, 500) << "ui " << ui;
-        EXPECT_EQ(outside, 0) << "ui " << ui;
-        EXPECT_TRUE(shape.barOnTop) << "ui " << ui;
-        EXPECT_TRUE(shape.stemOnLeft) << "ui " << ui;
+        EXPECT_GT(shape.inked, 500) << c.name;
+        EXPECT_EQ(outside, 0) << c.name;
+        EXPECT_TRUE(shape.barOnTop) << c.name;
+        EXPECT_TRUE(shape.stemOnLeft) << c.name;
+        const glm::vec2 middle = sum / (float)std::max(shape.inked, 1);
+        EXPECT_EQ(middle.x < 160, c.onLeft) << c.name;
+        EXPECT_EQ(middle.y < 400 - p.scale.y / 2, c.onTop) << c.name;
+        if (c.rotation == glm::vec3(0)) upright = shape.inked;
+        else EXPECT_NEAR(shape.inked, upright, upright / 50) << c.name;
     }
+}
+
+// The paragraph's rotation turns each row in the texture and the texture again on screen: a
+// bar turned by a small angle shows on screen at twice that angle.
+TEST_F(ParagraphTest, DrawShowsATurnTwice) {
+    for (float angle : {0.3f, -0.2f}) {
+        prepareWindow();
+        glClearColor(1, 1, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ParagraphQuark p(glm::vec3(200, 500, 0), "\n________\n", 400, 48, 0, "arial");
+        p.rotation = glm::vec3(0, 0, angle);
+        p.draw();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        std::vector<glm::u8vec4> px = readPixels(0, 0, screenWidth, screenHeight);
+        // The slope of the dark pixels' long axis, y down.
+        double n = 0, mx = 0, my = 0, xx = 0, yy = 0, xy = 0;
+        for (int y = 0; y < screenHeight; y++)
+            for (int x = 0; x < screenWidth; x++)
+                if (px[(size_t)(screenHeight - 1 - y) * screenWidth + x].r < 128) {
+                    n++, mx += x, my += y, xx += (double)x * x, yy += (double)y * y, xy += (double)x * y;
+                }
+        ASSERT_GT(n, 300) << angle;
+        mx /= n, my /= n;
+        const double cxx = xx / n - mx * mx, cyy = yy / n - my * my, cxy = xy / n - mx * my;
+        const double slope = 0.5 * std::atan2(2 * cxy, cxx - cyy);
+        EXPECT_NEAR(slope, 2 * angle, 0.02) << angle;
+    }
+}
+
+// A render gives back every piece of draw and GL state it changed, and a draw the GL state
+// beyond what each draw call leaves bound (its program, vertex array and texture unit); a
+// turned paragraph turns culling off for its rows and its rectangle, and on again.
+TEST_F(ParagraphTest, RenderAndDrawGiveBackTheStateTheyChange) {
+    enterCallersState();
+    currentTransform = translationMatrix(glm::vec3(5, 6, 0));
+    currentAlphaTest = true;
+    currentColMult = glm::vec4(0.5f);
+    auto enabled = [] {
+        return std::vector<bool>{glIsEnabled(GL_CULL_FACE) == GL_TRUE, glIsEnabled(GL_DEPTH_TEST) == GL_TRUE,
+                                 glIsEnabled(GL_BLEND) == GL_TRUE};
+    };
+    const std::string stateBefore = describe(copyDrawState());
+    const std::vector<GLint> glBefore = describe(saveGlState());
+    const std::vector<bool> enabledBefore = enabled();
+    ASSERT_EQ(enabledBefore, (std::vector<bool>{true, true, true}));
+
+    ParagraphQuark p(glm::vec3(10, 150, 0), "Fly\njig", 200, 48, 0, "arial");
+    p.rotation = glm::vec3(glm::pi<float>(), 0, 0.2f);
+    p.render();
+    EXPECT_EQ(describe(copyDrawState()), stateBefore);
+    EXPECT_EQ(describe(saveGlState()), glBefore);
+    EXPECT_EQ(enabled(), enabledBefore);
+
+    for (bool first : {true, false}) { // the first draw renders again
+        if (first) p.setFloat(3, 40);
+        p.draw();
+        const std::vector<GLint> gl = describe(saveGlState());
+        for (size_t i : {0, 1, 2, 3, 4, 5, 6, 11, 12, 13, 14}) // targets, viewport, depth function, clear colour
+            EXPECT_EQ(gl[i], glBefore[i]) << "value " << i << (first ? ", first draw" : "");
+        EXPECT_EQ(enabled(), enabledBefore) << (first ? "first draw" : "");
+    }
+    leaveCallersState();
 }
 
 // Screen-space draws at a higher layer lie nearer: under depth testing the paragraph shows

@@ -132,11 +132,13 @@ void ParagraphQuark::layout() {
 }
 
 // A row's glyphs at one pixel a font pixel: each with its quad's left edge from where the pen
-// starts, and the span their bitmaps ink (a glyph's texture has a transparent texel round its
-// bitmap). The pen moves as measureText counts, so the row is drawn as wide as it was measured.
+// starts, and the box their bitmaps ink (a glyph's texture has a transparent texel round its
+// bitmap), across from where the pen starts and up and down from the baseline (y down). The
+// pen moves as measureText counts, so the row is drawn as wide as it was measured.
 struct RowGlyphs {
     std::vector<std::pair<const vornak::world::Character*, float>> glyphs;
     float inkLeft = INFINITY, inkRight = -INFINITY; // none while no glyph inks
+    float inkTop = INFINITY, inkBottom = -INFINITY;
 };
 
 static RowGlyphs rowGlyphs(const std::string& ink, const std::string& font) {
@@ -153,6 +155,8 @@ static RowGlyphs rowGlyphs(const std::string& ink, const std::string& font) {
         if (glyph->size.x > 2 && glyph->size.y > 2) {
             row.inkLeft = std::min(row.inkLeft, left + 1);
             row.inkRight = std::max(row.inkRight, left + (float)glyph->size.x - 1);
+            row.inkTop = std::min(row.inkTop, (float)(1 - glyph->bearing.y));
+            row.inkBottom = std::max(row.inkBottom, (float)(glyph->size.y - 1 - glyph->bearing.y));
         }
         pen += (float)cell->advance.x / 64.0f;
     }
@@ -184,7 +188,7 @@ static void releaseTexture(const unsigned int* name) {
 
 void ParagraphQuark::render() {
     layout();
-    const float width = getFloat(2), fontSize = getFloat(3), indent = getFloat(4), spacing = getFloat(5);
+    const float fontSize = getFloat(3), indent = getFloat(4), spacing = getFloat(5);
     const std::string font = getString(1);
     const glm::vec4 color = getVec4(0);
     const int alignment = (int)getInt(7);
@@ -192,23 +196,28 @@ void ParagraphQuark::render() {
     // A size refused once is not tried again until a setter changes the paragraph.
     built = true;
     int w = 0, h = 0;
-    if (!widgetTargetSize("a paragraph", width, scale.y, &w, &h)) {
+    if (!widgetTargetSize("a paragraph", getFloat(2), scale.y, &w, &h)) {
         textureOwner.reset();
         texture = 0;
         return;
     }
     if (w == 0 || h == 0) return; // no target to draw into; the texture stays as it was
+    // The texture holds the box's whole pixels alone: rows are aligned and kept within those,
+    // so ink past the last column of a box of fractional width is not lost.
+    const float width = (float)w;
 
     // The caller's GL targets and state come back afterwards, so a draw that renders first
-    // still lands where the caller was drawing; so does its parent (a page's scroll, say),
-    // which places the finished texture in draw: the lines are laid out in the texture's own
-    // pixels.
+    // still lands where the caller was drawing; so does its draw state, whose parent (a
+    // page's scroll, say) places the finished texture in draw: the lines are laid out in the
+    // texture's own pixels.
     const SavedGlState outside = saveGlState();
-    const glm::mat4 parent = currentParent;
+    const DrawStateCopy callerState = copyDrawState();
     beginRenderToTexture(&texture, w, h, GL_LINEAR, GL_RGBA);
     textureOwner = std::shared_ptr<const unsigned int>(new unsigned int(texture), releaseTexture);
     GLuint framebuffer = boundFramebuffer();
 
+    // A row turned over (about x or y) shows its back: it is drawn all the same.
+    const WidgetDrawGl was = beginWidgetDraw(false, true);
     float x = indent;
     for (size_t i = 0; i < lines.size(); i++) {
         // A row is placed by its ink alone, so blanks hanging past the box do not move it.
@@ -224,8 +233,9 @@ void ParagraphQuark::render() {
         else if (alignment == 2) start = width - size * measure.x;
         // Nothing is cut: a row whose ink would pass an edge (a letter inking past its
         // advance, a centred row after an indent, a row an indent below 0 widened) moves in,
-        // and one wider than the box (a lone letter, or such a widened row) is shrunk into it
-        // whole, on its baseline.
+        // and one wider than the box (a lone letter, such a widened row, or one that only the
+        // fraction of a pixel the texture leaves out would hold) is shrunk into it whole, on
+        // its baseline.
         const float left = start + size * row.inkLeft, right = start + size * row.inkRight;
         if (right - left > width) {
             size *= width / (right - left);
@@ -243,14 +253,18 @@ void ParagraphQuark::render() {
         currentUiMode = true;
         currentAlphaTest = false;
         currentShader = standardShader;
-        // The row's box is 1.5 sizes high, its baseline half a size below the box's middle;
-        // the row turns by the paragraph's rotation about its middle.
-        const glm::vec3 middle(start + size * (row.inkLeft + row.inkRight) / 2, top + 0.75f * fontSize, 0);
+        // The row's box is 1.5 sizes high, its baseline half a size below the box's middle.
+        // The row turns by the paragraph's rotation about the middle of its own ink, so a half
+        // turn leaves its ink where it stood upright.
+        const float baseline = top + 1.25f * fontSize;
+        const glm::vec3 middle(start + size * (row.inkLeft + row.inkRight) / 2,
+                               baseline + size * (row.inkTop + row.inkBottom) / 2, 0);
         currentTransform = modelMatrix(middle, glm::vec3(1), rotation.x, rotation.y, rotation.z, glm::mat4(1.0f)) *
                            translationMatrix(-middle);
-        drawRow(row, glm::vec2(start, top + 1.25f * fontSize), size, color);
+        drawRow(row, glm::vec2(start, baseline), size, color);
     }
-    currentParent = parent;
+    endWidgetDraw(was);
+    putBackDrawState(callerState);
     restoreGlState(outside);
     // The texture keeps the picture; the framebuffer was this render's alone.
     deleteFramebuffer(&framebuffer);
@@ -267,5 +281,8 @@ void ParagraphQuark::draw() {
     // The texture is stored like any image, top line at v = 1; screen space puts v = 1 at the
     // bottom edge, so v is turned round to show the text upright.
     currentUvTransform = currentUvTransform * flipV;
+    // Turned over (about x or y) the rectangle shows its back, drawn all the same.
+    const WidgetDrawGl was = beginWidgetDraw(false, true);
     ::draw(texture, glm::vec4(0.0f), layer, 6);
+    endWidgetDraw(was);
 }
