@@ -620,6 +620,8 @@ TEST(DecodeImage, AJpegTableOfMoreThan256CodesIsRefusedUnread) {
         {"257 codes before the frame", spliced(jpeg, 2, many), why},
         {"256 codes", spliced(jpeg, 2, huffmanTable(256)), ""},
         {"257 codes after the scan data", spliced(jpeg, jpeg.size() - 2, many), why},
+        {"257 codes after two restart intervals after the scan data",
+         spliced(jpeg, jpeg.size() - 2, spliced(many, 0, {0xFF, 0xDD, 0, 4, 0, 1, 0xFF, 0xDD, 0, 4, 0, 2})), why},
         {"257 codes past the end of the image, where the decoder never reads", spliced(jpeg, jpeg.size(), many), ""},
         {"fill bytes before the start of the image", spliced(spliced(jpeg, 2, many), 0, {0xFF, 0xFF}), why},
         {"the table's bytes in a file that is no JPEG", spliced({'P', '6', ' '}, 3, many), ""},

@@ -87,7 +87,8 @@ static JpegWalk walkJpeg(const unsigned char* bytes, size_t size) {
     auto segment = [&](int m) {
         if (m == 0xDD) { // a restart interval, of so many blocks, or none for 0
             if (in.get16be() != 4) return false;
-            walk.restarts = walk.restarts || in.get16be() != 0;
+            const int interval = in.get16be();
+            walk.restarts = walk.restarts || interval != 0;
             return true;
         }
         if ((m >= 0xE0 && m <= 0xEF) || m == 0xFE) {                     // application data, comments
@@ -548,10 +549,10 @@ static std::string hdrLine(Reader& in) {
 }
 
 // stb (2.27) reads the run-length rows of an HDR picture without a check that they end: past
-// the end of the file it reads a literal run of no pixels for ever (within it, such a run
-// is a byte that moves on to the next). Flat pixels (rows 8 to 32767 wide that start without the run-length mark, and every
-// row of other widths) it reads four bytes at a time and leaves unwritten where the file ends.
-// Both are walked here as it reads them.
+// the end of the file it reads a literal run of no pixels for ever (within it, such a run is
+// one byte passed over). Flat pixels (rows 8 to 32767 wide that start without the run-length
+// mark, and every row of other widths) it reads four bytes at a time and leaves unwritten
+// where the file ends. Both are walked here as it reads them.
 static std::string hdrProblem(const unsigned char* bytes, size_t size) {
     Reader in{bytes, size};
     std::string line = hdrLine(in);
