@@ -1,7 +1,8 @@
-// Image files as they come: a small file of every format the decoder reads, whole and cut
-// at every length, and the malformed ones it mishandled (endless rows, a crash, pixels
-// nobody wrote); the budget of a flat HDR picture; the flip of each thread; and the
-// caller's own stb beside the library's.
+// Image files as they come: a small file of every format and variant the decoder reads,
+// whole (as the decoder alone reads it, or as the file holds it where the decoder misreads
+// it) and cut at every length over dirtied memory; the malformed ones it mishandled (endless
+// rows, a crash, pixels nobody wrote, colours out of range); the budget of a flat HDR
+// picture; the flip of each thread; and the caller's own stb beside the library's.
 #include "harness.h"
 #include "../fuzz/decode_over_memory.h"
 #include "image.h"
