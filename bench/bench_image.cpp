@@ -2,24 +2,33 @@
 // program of its own builds it) on the same bytes, so that the cost of the checks, which
 // walk the whole file, and of the memory budget shows. PNG pictures of 256, 1024 and 4096
 // pixels a side, photo-like (gradients with noise) and flat (one colour), decoded to RGBA;
-// JPEG pictures of 1024 and 4096, photo-like, to RGB.
+// JPEG pictures of 1024 and 4096, photo-like, to RGB; and the 1024 photo as cjpeg writes it
+// with a restart interval of a row of blocks (bench/images/photo_restart.jpg, made once with
+// libjpeg-turbo's cjpeg -quality 90 -restart 1), whose planes start as zeros.
 #include "imagedecode.h"
 #include <stb_image.h>
 #include <stb_image_write.h>
 #include <benchmark/benchmark.h>
+#include <fstream>
+#include <iterator>
 #include <malloc.h>
 #include <map>
 #include <tuple>
 
 namespace {
 
-enum Format { PNG, JPEG };
+enum Format { PNG, JPEG, JPEG_RESTARTS };
 
 // The file of a side x side picture, made once a kind.
 const std::vector<unsigned char>& fileBytes(Format format, int side, bool photo) {
     static std::map<std::tuple<Format, int, bool>, std::vector<unsigned char>> made;
     std::vector<unsigned char>& file = made[{format, side, photo}];
     if (!file.empty()) return file;
+    if (format == JPEG_RESTARTS) { // read from the repository root, where scripts/bench runs
+        std::ifstream in("bench/images/photo_restart.jpg", std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return file;
+    }
     std::vector<unsigned char> rgba((size_t)side * side * 4);
     unsigned seed = 1;
     for (int y = 0; y < side; y++)
@@ -42,10 +51,12 @@ const std::vector<unsigned char>& fileBytes(Format format, int side, bool photo)
     return file;
 }
 
-// Arguments: the format, the side, and 1 for photo-like or 0 for flat.
+// Arguments: the format (0 PNG, 1 JPEG, 2 JPEG with a restart interval), the side, and 1 for
+// photo-like or 0 for flat.
 void BM_DecodeGuarded(benchmark::State& state) {
     const Format format = (Format)state.range(0);
     const std::vector<unsigned char>& file = fileBytes(format, (int)state.range(1), state.range(2) != 0);
+    if (file.empty()) state.SkipWithError("bench/images/photo_restart.jpg is read from the repository root");
     for (auto _ : state) {
         int w = 0, h = 0, channels = 0;
         std::string problem;
@@ -57,6 +68,7 @@ void BM_DecodeGuarded(benchmark::State& state) {
 void BM_DecodeAlone(benchmark::State& state) {
     const Format format = (Format)state.range(0);
     const std::vector<unsigned char>& file = fileBytes(format, (int)state.range(1), state.range(2) != 0);
+    if (file.empty()) state.SkipWithError("bench/images/photo_restart.jpg is read from the repository root");
     for (auto _ : state) {
         int w = 0, h = 0, channels = 0;
         unsigned char* pixels = stbi_load_from_memory(file.data(), (int)file.size(), &w, &h, &channels, format == PNG ? 4 : 3);
@@ -67,10 +79,11 @@ void BM_DecodeAlone(benchmark::State& state) {
 
 // Each line of the guarded decode compares with the same line of the decoder alone.
 void sizes(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"jpeg", "side", "photo"});
+    b->ArgNames({"format", "side", "photo"});
     for (int side : {256, 1024, 4096})
         for (int photo : {1, 0}) b->Args({PNG, side, photo});
     for (int side : {1024, 4096}) b->Args({JPEG, side, 1});
+    b->Args({JPEG_RESTARTS, 1024, 1});
     b->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_DecodeGuarded)->Apply(sizes);

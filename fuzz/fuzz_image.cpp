@@ -2,8 +2,9 @@
 // the flip (bit 0) and the components: 4 or 3 by bit 1, or with bit 2 set 0, 1 or 2 by the
 // bits above. Bytes 1 to 16 are the crop rectangle, the rest is the file. An input that runs
 // long is a find, as every decode costs in proportion to its file; so is a picture that
-// differs with what the decoder's memory held before, decoded once over zeros and once over
-// ones.
+// differs with what the decoder's memory held before: each file is decoded once over heap
+// blocks and a stack of zeros and once over ones.
+#include "decode_over_memory.h"
 #include "image.h"
 #include "resources.h"
 #include "stbdecoder.h"
@@ -27,18 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     setImageFlip(data[0] & 1);
     const int requested = data[0] & 4 ? (data[0] >> 3) % 3 : data[0] & 2 ? 4 : 3;
-    int width = 0, height = 0, channels = 0;
-    std::vector<glm::vec4> pixels;
-    std::string problem;
-    stbMemoryFill(0x00);
-    bool ok = decodeImage(file, fileSize, requested, width, height, channels, pixels, problem);
-    std::vector<glm::vec4> again;
-    stbMemoryFill(0xFF);
-    decodeImage(file, fileSize, requested, width, height, channels, again, problem);
-    stbMemoryFill(-1);
-    if (again != pixels) std::abort();
+    const DecodedOver zeros = decodeOver(0x00, file, fileSize, requested);
+    const DecodedOver ones = decodeOver(0xFF, file, fileSize, requested);
+    if (ones.ok != zeros.ok || ones.pixels != zeros.pixels || ones.problem != zeros.problem) std::abort();
+    const bool ok = zeros.ok;
+    const int width = zeros.width, height = zeros.height, channels = zeros.channels;
+    const std::vector<glm::vec4>& pixels = zeros.pixels;
     if (ok != (pixels.size() == (size_t)width * height && width > 0)) std::abort();
-    if (ok ? (long long)width * height > maxImagePixels || !problem.empty() : width + height + channels != 0)
+    if (ok ? (long long)width * height > maxImagePixels || !zeros.problem.empty() : width + height + channels != 0)
         std::abort();
 
     int x = rect[0], y = rect[1], cw = rect[2], ch = rect[3];

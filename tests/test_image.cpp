@@ -2,6 +2,7 @@
 // rectangle clipped to the picture, and the texture painted from the pixels.
 #include "harness.h"
 #include "image.h"
+#include "image_bytes.h"
 #include <stb_image.h>
 #include <stb_image_write.h>
 #include <climits>
@@ -82,27 +83,6 @@ struct Bits {
     }
 };
 
-static uint32_t crc32(const unsigned char* data, size_t size) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; i++) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-static void be32(std::vector<unsigned char>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back((unsigned char)(v >> shift));
-}
-
-static void chunk(std::vector<unsigned char>& png, const char* type, const std::vector<unsigned char>& data) {
-    be32(png, (uint32_t)data.size());
-    std::vector<unsigned char> body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    png.insert(png.end(), body.begin(), body.end());
-    be32(png, crc32(body.data(), body.size()));
-}
-
 // A zlib stream of n zero bytes, about a thousandth of that: one deflate block whose codes
 // make "repeat the last byte 258 times" two bits.
 static std::vector<unsigned char> zlibZeros(uint64_t n) {
@@ -128,24 +108,7 @@ static std::vector<unsigned char> zlibZeros(uint64_t n) {
 
     std::vector<unsigned char> stream = {0x78, 0x01};
     stream.insert(stream.end(), z.bytes.begin(), z.bytes.end());
-    be32(stream, (uint32_t)((n % 65521) << 16 | 1)); // Adler-32 of zeros
-    return stream;
-}
-
-// A zlib stream of `raw` in stored (uncompressed) blocks.
-static std::vector<unsigned char> zlibStored(const std::vector<unsigned char>& raw) {
-    std::vector<unsigned char> stream = {0x78, 0x01};
-    size_t at = 0;
-    do {
-        const size_t n = std::min<size_t>(raw.size() - at, 65535);
-        stream.push_back(at + n == raw.size() ? 1 : 0); // last block or not, stored
-        stream.insert(stream.end(), {(unsigned char)n, (unsigned char)(n >> 8), (unsigned char)~n, (unsigned char)(~n >> 8)});
-        stream.insert(stream.end(), raw.begin() + at, raw.begin() + at + n);
-        at += n;
-    } while (at < raw.size());
-    uint32_t a = 1, b = 0;
-    for (unsigned char c : raw) a = (a + c) % 65521, b = (b + a) % 65521;
-    be32(stream, b << 16 | a);
+    put32be(stream, (uint32_t)((n % 65521) << 16 | 1)); // Adler-32 of zeros
     return stream;
 }
 
@@ -154,14 +117,14 @@ static std::vector<unsigned char> zlibStored(const std::vector<unsigned char>& r
 static std::vector<unsigned char> pngFile(uint32_t w, uint32_t h, int depth, int color, int interlace,
                                           const std::vector<unsigned char>& idat) {
     std::vector<unsigned char> ihdr;
-    be32(ihdr, w);
-    be32(ihdr, h);
+    put32be(ihdr, w);
+    put32be(ihdr, h);
     ihdr.insert(ihdr.end(), {(unsigned char)depth, (unsigned char)color, 0, 0, (unsigned char)interlace});
     std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    chunk(png, "IHDR", ihdr);
-    if (color == 3) chunk(png, "PLTE", {0, 0, 0});
-    chunk(png, "IDAT", idat);
-    chunk(png, "IEND", {});
+    pngChunk(png, "IHDR", ihdr);
+    if (color == 3) pngChunk(png, "PLTE", {0, 0, 0});
+    pngChunk(png, "IDAT", idat);
+    pngChunk(png, "IEND", {});
     return png;
 }
 
@@ -295,8 +258,8 @@ TEST(DecodeImage, APnmHeaderNumberBeyondAnIntOrACutShortPictureIsRefused) {
 // then of channel 1, and so on.
 static std::vector<unsigned char> psd(int channels, int w, int h, const std::vector<unsigned char>& planes) {
     std::vector<unsigned char> file = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, (unsigned char)channels};
-    be32(file, (uint32_t)h);
-    be32(file, (uint32_t)w);
+    put32be(file, (uint32_t)h);
+    put32be(file, (uint32_t)w);
     file.insert(file.end(), {0, 8, 0, 3});      // depth 8, RGB mode
     file.insert(file.end(), 12, 0);             // no colour table, resources, layers
     file.insert(file.end(), {0, 0});            // raw
@@ -304,14 +267,18 @@ static std::vector<unsigned char> psd(int channels, int w, int h, const std::vec
     return file;
 }
 
-TEST(DecodeImage, APsdOfMoreThanThreeChannelsIsRefusedUnread) {
+// stb removes a white matte from a PSD of four channels or more; a pixel too dark for its
+// alpha would go out of range there and is refused. The others decode, opaque or not.
+TEST(DecodeImage, APsdWhoseMatteRemovalGoesOutOfRangeIsRefusedUnread) {
     const std::vector<unsigned char> rgba = psd(4, 1, 1, {0, 0, 0, 128});
     ASSERT_EQ(rgba.size(), 44u) << "the 1 x 1 RGBA file whose matte removal overflows";
+    const char* matte = "a PSD pixel at 0, 0 of colour 0 and alpha 128, darker than that alpha allows: the "
+                              "decoder's removal of the white matte would convert it out of range";
     struct Case { const char* what; std::vector<unsigned char> file; const char* problem; std::vector<glm::vec4> pixels; };
     const Case cases[] = {
         {"RGB, 2 x 1", psd(3, 2, 1, {255, 0, 51, 102, 0, 255}), "", {glm::vec4(1, 0.2f, 0, 1), glm::vec4(0, 0.4f, 1, 1)}},
-        {"RGBA of a half-transparent black", rgba, "a PSD picture of 4 channels, more than the 3 of RGB that are read", {}},
-        {"five channels", psd(5, 1, 1, {9, 9, 9, 255, 255}), "a PSD picture of 5 channels, more than the 3 of RGB that are read", {}},
+        {"RGBA of a half-transparent black", rgba, matte, {}},
+        {"five channels, opaque", psd(5, 1, 1, {9, 9, 9, 255, 255}), "", {glm::vec4(9 / 255.0f, 9 / 255.0f, 9 / 255.0f, 1)}},
     };
     for (const Case& c : cases) {
         int w = 5, h = 5, channels = 5;
@@ -344,7 +311,7 @@ TEST(DecodeImage, UndecodableBytesGiveNothingAndSayWhy) {
     const std::string plainPgm = "P2\n2 1\n255\n0 255\n";
     // A chunk the decoder does not know, which it names in its reason, after the header.
     std::vector<unsigned char> oddChunk(png.begin(), png.begin() + 33);
-    chunk(oddChunk, "A\nBC", {});
+    pngChunk(oddChunk, "A\nBC", {});
     oddChunk.insert(oddChunk.end(), png.begin() + 33, png.end());
     struct Case { const char* what; std::vector<unsigned char> bytes; std::string problem; };
     const Case cases[] = {
@@ -564,8 +531,8 @@ static std::vector<unsigned char> screenGif() {
 // A raw 8-bit RGB PSD of the given pixels.
 static std::vector<unsigned char> psdFile(int w, int h, const std::vector<unsigned char>& rgb) {
     std::vector<unsigned char> psd = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3};
-    be32(psd, (uint32_t)h);
-    be32(psd, (uint32_t)w);
+    put32be(psd, (uint32_t)h);
+    put32be(psd, (uint32_t)w);
     psd.insert(psd.end(), {0, 8, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}); // no tables; raw
     for (int c = 0; c < 3; c++)
         for (size_t p = 0; p < (size_t)w * h; p++) psd.push_back(rgb[p * 3 + c]);
@@ -653,6 +620,8 @@ TEST(DecodeImage, AJpegTableOfMoreThan256CodesIsRefusedUnread) {
         {"257 codes before the frame", spliced(jpeg, 2, many), why},
         {"256 codes", spliced(jpeg, 2, huffmanTable(256)), ""},
         {"257 codes after the scan data", spliced(jpeg, jpeg.size() - 2, many), why},
+        {"257 codes after two restart intervals after the scan data",
+         spliced(jpeg, jpeg.size() - 2, spliced(many, 0, {0xFF, 0xDD, 0, 4, 0, 1, 0xFF, 0xDD, 0, 4, 0, 2})), why},
         {"257 codes past the end of the image, where the decoder never reads", spliced(jpeg, jpeg.size(), many), ""},
         {"fill bytes before the start of the image", spliced(spliced(jpeg, 2, many), 0, {0xFF, 0xFF}), why},
         {"the table's bytes in a file that is no JPEG", spliced({'P', '6', ' '}, 3, many), ""},
@@ -901,7 +870,7 @@ TEST_F(FrameworkTest, UnreadableFileGivesAnEmptyImageAndOneLineSayingWhy) {
     }
 }
 
-TEST_F(FrameworkTest, EveryImageLoadRefusesAHugePictureAnOverlongJpegTableAndAnRgbaPsdWithOneLine) {
+TEST_F(FrameworkTest, EveryImageLoadRefusesAHugePictureAnOverlongJpegTableAndAPsdPixelTooDarkForItsAlphaWithOneLine) {
     std::vector<unsigned char> png = hugePng(16384, 16384), jpeg = spliced(smallJpeg(), 2, huffmanTable(300));
     std::vector<unsigned char> rgbaPsd = psd(4, 1, 1, {0, 0, 0, 128});
     struct Case { std::string path, why; };
@@ -910,7 +879,8 @@ TEST_F(FrameworkTest, EveryImageLoadRefusesAHugePictureAnOverlongJpegTableAndAnR
          ": 16384 x 16384 pixels, more than the 16777216 an image may have"},
         {writeTempFile("tables.jpg", std::string(jpeg.begin(), jpeg.end())), ": a JPEG Huffman table lists more than 256 codes"},
         {writeTempFile("matte.psd", std::string(rgbaPsd.begin(), rgbaPsd.end())),
-         ": a PSD picture of 4 channels, more than the 3 of RGB that are read"},
+         ": a PSD pixel at 0, 0 of colour 0 and alpha 128, darker than that alpha allows: the decoder's removal of "
+         "the white matte would convert it out of range"},
     };
     long before = peakMiB();
     for (const Case& c : cases) {

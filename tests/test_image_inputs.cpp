@@ -1,35 +1,30 @@
-// Image files as they come: a small file of every format the decoder reads, whole and cut
-// at every length, and the malformed ones it mishandled (endless rows, a crash, pixels
-// nobody wrote); the budget of a flat HDR picture; the flip of each thread; and the
-// caller's own stb beside the library's.
+// Image files as they come: a small file of every format and variant the decoder reads,
+// whole (as the decoder alone reads it, or as the file holds it where the decoder misreads
+// it) and cut at every length over dirtied memory; the malformed ones it mishandled (endless
+// rows, a crash, pixels nobody wrote, colours out of range); the budget of a flat HDR
+// picture; the flip of each thread; and the caller's own stb beside the library's.
 #include "harness.h"
+#include "../fuzz/decode_over_memory.h"
 #include "image.h"
+#include "image_bytes.h"
 #include "stbdecoder.h"
 #include <stb_image.h>
 #include <stb_image_write.h>
+#include <array>
 #include <atomic>
+#include <cctype>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
 void appendTo(void* to, void* data, int n) {
     auto* bytes = static_cast<Bytes*>(to);
     bytes->insert(bytes->end(), (unsigned char*)data, (unsigned char*)data + n);
 }
-
-void put16le(Bytes& b, int v) { b.insert(b.end(), {(unsigned char)v, (unsigned char)(v >> 8)}); }
-void put32le(Bytes& b, uint32_t v) { put16le(b, (int)(v & 0xFFFF)), put16le(b, (int)(v >> 16)); }
-void put16be(Bytes& b, int v) { b.insert(b.end(), {(unsigned char)(v >> 8), (unsigned char)v}); }
-void put32be(Bytes& b, uint32_t v) { put16be(b, (int)(v >> 16)), put16be(b, (int)(v & 0xFFFF)); }
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // w x h pixels of n bytes, no two alike along x or along y, so that a flip or a mirror shows.
 Bytes ramp(int w, int h, int n) {
@@ -58,6 +53,11 @@ Bytes bmp24(int w, int h) {
     stbi_write_bmp_to_func(appendTo, &out, w, h, 3, px.data());
     return out;
 }
+Bytes bmp32(int w, int h) {
+    Bytes out, px = ramp(w, h, 4);
+    stbi_write_bmp_to_func(appendTo, &out, w, h, 4, px.data());
+    return out;
+}
 Bytes tga(int w, int h, int n, bool runs) {
     Bytes out, px = ramp(w, h, n);
     stbi_write_tga_with_rle = runs;
@@ -77,14 +77,16 @@ Bytes hdr(int w, int h, glm::vec3 colour = glm::vec3(-1)) {
 // ---- files made here ----
 
 // A BMP of 1, 4 or 8 bits a pixel: the palette, then the rows, bottom row first, each
-// padded to four bytes; `offset` moves the start of the pixels (0 for right after the palette).
-Bytes bmpIndexed(int w, int h, int bits, int colours, const std::vector<int>& indices, int offset = 0) {
+// padded to four bytes; `offset` moves the start of the pixels (0 for right after the
+// palette). Headers longer than 40 bytes hold zeros past those 40: no masks, no colour space.
+Bytes bmpIndexed(int w, int h, int bits, int colours, const std::vector<int>& indices, int offset = 0, int header = 40) {
     Bytes b = text("BM");
     const int rowBytes = (w * bits + 7) / 8, stride = (rowBytes + 3) & ~3;
-    if (!offset) offset = 14 + 40 + 4 * colours;
+    if (!offset) offset = 14 + header + 4 * colours;
     put32le(b, (uint32_t)(offset + stride * h)), put32le(b, 0), put32le(b, (uint32_t)offset);
-    put32le(b, 40), put32le(b, (uint32_t)w), put32le(b, (uint32_t)h), put16le(b, 1), put16le(b, bits);
+    put32le(b, (uint32_t)header), put32le(b, (uint32_t)w), put32le(b, (uint32_t)h), put16le(b, 1), put16le(b, bits);
     for (int i = 0; i < 6; i++) put32le(b, 0); // no compression; sizes, resolutions, colour counts
+    b.insert(b.end(), (size_t)header - 40, 0);
     for (int c = 0; c < colours; c++) b.insert(b.end(), {(unsigned char)(c * 50), (unsigned char)(200 - c * 30), (unsigned char)(c * 90 % 256), 0});
     for (int y = 0; y < h; y++) {
         Bytes row((size_t)stride, 0);
@@ -113,18 +115,151 @@ Bytes tgaIndexed(int w, int h) {
     return b;
 }
 
-// A PSD of 8-bit RGB, raw or run-length coded (every channel one literal run).
-Bytes psd(int w, int h, bool runs) {
+// A PSD of `channels` planes of w x h samples of 8 or 16 bits (given top row first, a pixel's
+// channels together), raw or run-length coded. Run-length data is cut, as stb reads it, into
+// pieces of a byte a pixel (two a channel at 16 bits), each coded in runs of equal bytes and
+// literal runs.
+Bytes psd(int w, int h, int channels, int depth, bool runs, const std::vector<int>& samples) {
     Bytes b = text("8BPS");
-    put16be(b, 1), b.insert(b.end(), 6, 0), put16be(b, 3), put32be(b, (uint32_t)h), put32be(b, (uint32_t)w);
-    put16be(b, 8), put16be(b, 3), put32be(b, 0), put32be(b, 0), put32be(b, 0), put16be(b, runs);
-    const Bytes px = ramp(w, h, 3);
-    if (runs) b.insert(b.end(), (size_t)h * 3 * 2, 0); // row byte counts, which the decoder skips
-    for (int c = 0; c < 3; c++) {
-        if (runs) b.push_back((unsigned char)(w * h - 1));
-        for (int p = 0; p < w * h; p++) b.push_back(px[(size_t)p * 3 + c]);
+    put16be(b, 1), b.insert(b.end(), 6, 0), put16be(b, channels), put32be(b, (uint32_t)h), put32be(b, (uint32_t)w);
+    put16be(b, depth), put16be(b, 3), put32be(b, 0), put32be(b, 0), put32be(b, 0), put16be(b, runs);
+    if (runs) b.insert(b.end(), (size_t)h * channels * 2, 0); // row byte counts, which stb skips
+    const size_t pixels = (size_t)w * h;
+    for (int c = 0; c < channels; c++) {
+        Bytes plane;
+        for (size_t p = 0; p < pixels; p++) {
+            const int v = samples[p * channels + c];
+            if (depth == 16) plane.push_back((unsigned char)(v >> 8));
+            plane.push_back((unsigned char)v);
+        }
+        if (!runs) {
+            b = b + plane;
+            continue;
+        }
+        for (size_t piece = 0; piece < plane.size(); piece += pixels)
+            for (size_t at = piece, end = piece + pixels; at < end;) {
+                size_t same = 1;
+                while (at + same < end && same < 128 && plane[at + same] == plane[at]) same++;
+                if (same > 1) {
+                    b.insert(b.end(), {(unsigned char)(257 - same), plane[at]});
+                    at += same;
+                    continue;
+                }
+                size_t n = 1;
+                while (at + n < end && n < 128 && !(at + n + 1 < end && plane[at + n] == plane[at + n + 1])) n++;
+                b.push_back((unsigned char)(n - 1));
+                b.insert(b.end(), plane.begin() + (long)at, plane.begin() + (long)(at + n));
+                at += n;
+            }
     }
     return b;
+}
+
+// The samples of a w x h picture of n channels for psd(): colours from the ramp, light
+// enough for any alpha, and alpha (the fourth channel) running through 255, 0, 128 and 200.
+std::vector<int> psdSamples(int w, int h, int n, int depth) {
+    const Bytes px = ramp(w, h, n);
+    std::vector<int> out;
+    for (size_t i = 0; i < px.size(); i++) {
+        const int v = i % n == 3 ? std::vector<int>{255, 0, 128, 200}[i / n % 4] : 130 + px[i] % 126;
+        out.push_back(depth == 16 ? v << 8 | v : v);
+    }
+    return out;
+}
+
+// A PNG of w x h pixels of a colour type and depth, interlaced (Adam7) or not, its samples
+// spread over every value of the depth. A palette picture takes indices below `colours`
+// from a PLTE of that many entries and, with `alphas`, a tRNS of that many.
+Bytes pngOf(int w, int h, int colour, int depth, bool interlaced, int colours = 0, int alphas = 0) {
+    const int samples = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+    auto sample = [&](int x, int y, int k) {
+        const uint32_t v = (uint32_t)(x * 97 + y * 57 + k * 31 + 3) * 2654435761u >> 12;
+        return colour == 3 ? v % (uint32_t)colours : v & ((1u << depth) - 1);
+    };
+    Bytes raw;
+    auto rows = [&](int x0, int y0, int dx, int dy) { // one pass: rows of a filter byte and samples
+        const int pw = (w - x0 + dx - 1) / dx, ph = (h - y0 + dy - 1) / dy;
+        for (int j = 0; j < ph && pw > 0; j++) {
+            raw.push_back(0);
+            uint32_t bits = 0;
+            int count = 0;
+            for (int i = 0; i < pw; i++)
+                for (int k = 0; k < samples; k++) {
+                    const uint32_t v = sample(x0 + i * dx, y0 + j * dy, k);
+                    if (depth == 16) {
+                        raw.insert(raw.end(), {(unsigned char)(v >> 8), (unsigned char)v});
+                        continue;
+                    }
+                    bits = bits << depth | v, count += depth;
+                    if (count == 8) raw.push_back((unsigned char)bits), bits = 0, count = 0;
+                }
+            if (count) raw.push_back((unsigned char)(bits << (8 - count)));
+        }
+    };
+    if (!interlaced) rows(0, 0, 1, 1);
+    else
+        for (const auto& pass : {std::array<int, 4>{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}})
+            rows(pass[0], pass[1], pass[2], pass[3]);
+    Bytes header, png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, palette, alpha;
+    put32be(header, (uint32_t)w), put32be(header, (uint32_t)h);
+    header.insert(header.end(), {(unsigned char)depth, (unsigned char)colour, 0, 0, (unsigned char)interlaced});
+    for (int i = 0; i < colours; i++) palette.insert(palette.end(), {(unsigned char)(i * 60), (unsigned char)(255 - i * 40), (unsigned char)(i * 90)});
+    for (int i = 0; i < alphas; i++) alpha.push_back((unsigned char)(i * 70 + 20));
+    pngChunk(png, "IHDR", header);
+    if (colours) pngChunk(png, "PLTE", palette);
+    if (alphas) pngChunk(png, "tRNS", alpha);
+    pngChunk(png, "IDAT", zlibStored(raw));
+    pngChunk(png, "IEND", {});
+    return png;
+}
+
+// A palette PNG of one row of w pixels at 1 to 8 bits: a PLTE and, when given, a tRNS, then
+// the row's indices.
+Bytes palettePng(int w, int depth, const Bytes& palette, const Bytes& alpha, const std::vector<int>& indices) {
+    Bytes header, png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, row((size_t)1 + (w * depth + 7) / 8, 0);
+    put32be(header, (uint32_t)w), put32be(header, 1), header.insert(header.end(), {(unsigned char)depth, 3, 0, 0, 0});
+    for (int x = 0; x < w; x++) row[1 + (size_t)x * depth / 8] |= (unsigned char)(indices[(size_t)x] << (8 - depth - x * depth % 8));
+    pngChunk(png, "IHDR", header), pngChunk(png, "PLTE", palette);
+    if (!alpha.empty()) pngChunk(png, "tRNS", alpha);
+    pngChunk(png, "IDAT", zlibStored(row)), pngChunk(png, "IEND", {});
+    return png;
+}
+
+// An OS/2 BMP (a 12-byte header, palette entries of 3 bytes) of 1, 4 or 8 bits a pixel with
+// a palette of every colour its indices reach, or of 24 bits; rows bottom first, each padded
+// to four bytes. `own` receives its pixels as RGB, top row first: every index is used, the
+// last ones too.
+Bytes os2Bmp(int w, int h, int bits, Bytes& own) {
+    const int colours = bits == 24 ? 0 : 1 << bits, stride = ((w * bits + 7) / 8 + 3) & ~3;
+    auto entry = [](int i) { return Bytes{(unsigned char)(i * 37 + 5), (unsigned char)(i * 91 + 17), (unsigned char)(255 - i * 13)}; };
+    auto index = [&](int x, int y) { return colours - 1 - (x * 5 + y * 3) % colours; };
+    Bytes b = text("BM");
+    put32le(b, (uint32_t)(26 + 3 * colours + stride * h)), put32le(b, 0), put32le(b, (uint32_t)(26 + 3 * colours));
+    put32le(b, 12), put16le(b, w), put16le(b, h), put16le(b, 1), put16le(b, bits);
+    for (int i = 0; i < colours; i++) b.insert(b.end(), {entry(i)[2], entry(i)[1], entry(i)[0]});
+    own.clear();
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) own = own + (colours ? entry(index(x, y)) : entry(x * 7 + y * 11));
+    for (int y = h - 1; y >= 0; y--) {
+        Bytes row((size_t)stride, 0);
+        for (int x = 0; x < w; x++) {
+            if (!colours) {
+                const Bytes c = entry(x * 7 + y * 11);
+                row[(size_t)x * 3] = c[2], row[(size_t)x * 3 + 1] = c[1], row[(size_t)x * 3 + 2] = c[0];
+                continue;
+            }
+            const int at = x * bits;
+            row[(size_t)at / 8] |= (unsigned char)(index(x, y) << (8 - bits - at % 8));
+        }
+        b = b + row;
+    }
+    return b;
+}
+
+// A file of tests/images/, made once with Debian's tools (see the sample list).
+Bytes fixture(const std::string& name) {
+    std::ifstream in("tests/images/" + name, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // A PIC of RGB and a second packet of alpha, raw, or the packets alone (`packets` = false
@@ -151,18 +286,49 @@ Bytes gif() {
                  0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
 }
 
+// The 8 x 2 OS/2 BMP of one bit a pixel that ImageMagick writes (-monochrome BMP2:), white
+// but for its black top-left pixel.
+Bytes imageMagickOs2Bmp(Bytes& own) {
+    own.assign(8 * 2 * 3, 255);
+    own[0] = own[1] = own[2] = 0;
+    return Bytes{'B', 'M', 0x28, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0, 0, 0x0C, 0, 0, 0, 8, 0, 2, 0, 1, 0, 1, 0,
+                 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x7F, 0, 0, 0};
+}
+
+// An HDR row of 8 whose every component starts with a literal run of no pixels.
+Bytes hdrWithEmptyLiterals() {
+    Bytes b = text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 8\n") + Bytes{2, 2, 0, 8};
+    for (int k = 0; k < 4; k++) b = b + Bytes{0, 8} + Bytes(8, (unsigned char)(10 + 40 * k));
+    return b;
+}
+
 struct Sample {
     std::string what;
     Bytes file;
+    Bytes own = {}; // where stb misreads the file: its own pixels as RGB, top row first
 };
 
-// A small valid file of every format and kind of data the decoder reads.
+// A small valid file of every format and kind of data the decoder reads. The JPEG files of
+// tests/images/ are one 32 x 32 picture of gradients that libjpeg-turbo's cjpeg wrote at
+// quality 90: restart.jpg with a restart interval of one block (-restart 1B),
+// progressive.jpg progressive, progressive_restart.jpg progressive with a restart interval
+// of a row of blocks (-restart 1).
 std::vector<Sample> samples() {
-    return {
-        {"PNG", png(5, 3)},
-        {"JPEG", jpeg(16, 8)},
+    std::vector<Sample> all = {
+        {"PNG written by stb", png(5, 3)},
+        {"PNG, a palette of 3 at 8 bits", pngOf(9, 5, 3, 8, false, 3)},
+        {"PNG, a palette of 3 at 2 bits, two with alpha, interlaced", pngOf(9, 5, 3, 2, true, 3, 2)},
+        {"PNG, a palette of 1 at 1 bit", pngOf(9, 5, 3, 1, false, 1)},
+        {"JPEG, baseline", jpeg(16, 8)},
+        {"JPEG, baseline with a restart interval", fixture("restart.jpg")},
+        {"JPEG, progressive", fixture("progressive.jpg")},
+        {"JPEG, progressive with a restart interval", fixture("progressive_restart.jpg")},
         {"BMP, 24 bits", bmp24(5, 3)},
+        {"BMP, 32 bits, a header of 108", bmp32(5, 3)},
         {"BMP, 8 bits and a palette of 4", bmpIndexed(5, 3, 8, 4, {0, 1, 2, 3, 1})},
+        {"BMP, 8 bits, a header of 56", bmpIndexed(5, 3, 8, 4, {3, 1, 0, 2}, 0, 56)},
+        {"BMP, 8 bits, a header of 108", bmpIndexed(5, 3, 8, 4, {3, 1, 0, 2}, 0, 108)},
+        {"BMP, 8 bits, a header of 124", bmpIndexed(5, 3, 8, 4, {3, 1, 0, 2}, 0, 124)},
         {"BMP, 4 bits and a palette of 3", bmpIndexed(5, 3, 4, 3, {2, 0, 1})},
         {"BMP, 1 bit", bmpIndexed(9, 2, 1, 2, {1, 0, 0})},
         {"TGA, raw", tga(5, 3, 3, false)},
@@ -170,26 +336,60 @@ std::vector<Sample> samples() {
         {"TGA, run-length", tga(5, 3, 4, true)},
         {"TGA, a palette", tgaIndexed(5, 3)},
         {"HDR, run-length rows", hdr(9, 3)},
+        {"HDR, run-length rows with literal runs of no pixels", hdrWithEmptyLiterals()},
         {"HDR, flat", hdr(3, 2)},
-        {"PSD, raw", psd(3, 2, false)},
-        {"PSD, run-length", psd(3, 2, true)},
         {"PIC", pic(3, 2)},
         {"PPM", pnm("P6 3 2 255\n", ramp(3, 2, 3))},
         {"PGM, 16 bits", pnm("P5 3 2 65535\n", ramp(3, 2, 2))},
+        {"PPM, 16 bits", pnm("P6 2 2 65535\n", ramp(2, 2, 6))},
         {"GIF", gif()},
     };
+    for (int colour : {0, 2, 3, 4, 6})
+        for (int depth : {1, 2, 4, 8, 16}) {
+            if ((colour == 3 && depth == 16) || (colour != 0 && colour != 3 && depth < 8)) continue;
+            for (bool interlaced : {false, true})
+                all.push_back({"PNG, colour type " + std::to_string(colour) + " at " + std::to_string(depth) + " bits" +
+                                   (interlaced ? ", interlaced" : ""),
+                               pngOf(9, 5, colour, depth, interlaced, colour == 3 ? 1 << depth : 0)});
+        }
+    for (int channels : {3, 4})
+        for (int depth : {8, 16})
+            for (bool runs : {false, true})
+                all.push_back({"PSD, " + std::to_string(channels) + " channels at " + std::to_string(depth) + " bits" +
+                                   (runs ? ", run-length" : ", raw"),
+                               psd(3, 2, channels, depth, runs, psdSamples(3, 2, channels, depth))});
+    for (int bits : {1, 4, 8, 24}) {
+        Sample os2{"BMP, OS/2, " + std::to_string(bits) + " bits", {}};
+        os2.file = os2Bmp(9, 3, bits, os2.own);
+        all.push_back(os2);
+    }
+    Sample magick{"BMP, OS/2, 1 bit, as ImageMagick writes it", {}};
+    magick.file = imageMagickOs2Bmp(magick.own);
+    all.push_back(magick);
+    return all;
 }
 
-struct Decoded {
-    bool ok;
-    int w, h, channels;
-    std::vector<glm::vec4> pixels;
-    std::string problem;
-};
+// A sample's own RGB pixels as a load of n bytes a pixel gives them (0 for its own 3): grey
+// by stb's luma, alpha 255, flipped when asked.
+Bytes ownPixels(const Bytes& rgb, int w, int h, int n, bool flip) {
+    Bytes out;
+    for (int row = 0; row < h; row++) {
+        const unsigned char* p = &rgb[(size_t)(flip ? h - 1 - row : row) * w * 3];
+        for (int x = 0; x < w; x++, p += 3) {
+            const unsigned char luma = (unsigned char)((p[0] * 77 + p[1] * 150 + p[2] * 29) >> 8);
+            if (n == 1 || n == 2) out.push_back(luma);
+            else out.insert(out.end(), p, p + 3);
+            if (n == 2 || n == 4) out.push_back(255);
+        }
+    }
+    return out;
+}
+
+using Decoded = DecodedOver;
 
 Decoded decode(const unsigned char* bytes, size_t size, int requested) {
-    Decoded d{};
-    d.ok = decodeImage(bytes, size, requested, d.w, d.h, d.channels, d.pixels, d.problem);
+    Decoded d;
+    d.ok = decodeImage(bytes, size, requested, d.width, d.height, d.channels, d.pixels, d.problem);
     return d;
 }
 
@@ -199,52 +399,80 @@ Decoded decode(const unsigned char* bytes, size_t size, int requested) {
 // Every format, whole and cut short
 // ============================================================================
 
-// Whole, each file decodes at every channel count to what the decoder alone gives (a 16-bit
-// PNM apart, whose high bytes the library keeps where stb keeps the low ones).
-TEST(ImageInputs, EverySampleDecodesAtEveryChannelCountAsTheDecoderAlone) {
-    setImageFlip(false);
-    for (const Sample& s : samples())
+class EverySample : public ::testing::TestWithParam<size_t> {};
+
+// Whole, each file decodes at every channel count, flipped or not, to what the decoder alone
+// gives; where the decoder misreads it (OS/2 BMPs), to its own pixels. A 16-bit PNM keeps
+// the high byte of each sample where stb keeps the low one: at its own channels it gives the
+// high bytes of stb's 16-bit load (SixteenBitPnmDecodesAtEveryChannelCount has the others).
+TEST_P(EverySample, DecodesAsTheDecoderAloneOrToItsOwnPixels) {
+    const Sample s = samples()[GetParam()];
+    ASSERT_FALSE(s.file.empty()) << "tests/images/ is read from the repository root";
+    const bool sixteenBitPnm = (s.what.rfind("PGM", 0) == 0 || s.what.rfind("PPM", 0) == 0) && s.what.find("16 bits") != std::string::npos;
+    for (bool flip : {false, true})
         for (int n = 0; n <= 4; n++) {
-            SCOPED_TRACE(s.what + ", " + std::to_string(n) + " channels");
-            int w = 0, h = 0, channels = 0;
+            SCOPED_TRACE(std::to_string(n) + " channels" + (flip ? ", flipped" : ""));
+            if (sixteenBitPnm && n) continue;
+            setImageFlip(flip);
+            stbi_set_flip_vertically_on_load(flip);
+            int w = 0, h = 0, channels = 0, sw = 0, sh = 0, sc = 0;
             std::string problem;
             ImagePixels got = decodeImageBytes(s.file.data(), s.file.size(), n, w, h, channels, problem);
             ASSERT_TRUE(got) << problem;
-            if (s.what == "PGM, 16 bits") continue;
-            int sw = 0, sh = 0, sc = 0;
-            unsigned char* alone = stbi_load_from_memory(s.file.data(), (int)s.file.size(), &sw, &sh, &sc, n);
-            ASSERT_NE(alone, nullptr);
+            Bytes want;
+            if (!s.own.empty()) {
+                want = ownPixels(s.own, w, h, n, flip);
+                sw = w, sh = (int)(s.own.size() / 3 / w), sc = 3;
+            } else if (sixteenBitPnm) {
+                stbi_us* alone = stbi_load_16_from_memory(s.file.data(), (int)s.file.size(), &sw, &sh, &sc, 0);
+                ASSERT_NE(alone, nullptr);
+                for (size_t i = 0; i < (size_t)sw * sh * sc; i++) want.push_back(((unsigned char*)alone)[2 * i]);
+                stbi_image_free(alone);
+            } else {
+                unsigned char* alone = stbi_load_from_memory(s.file.data(), (int)s.file.size(), &sw, &sh, &sc, n);
+                ASSERT_NE(alone, nullptr);
+                want.assign(alone, alone + (size_t)sw * sh * (n ? n : sc));
+                stbi_image_free(alone);
+            }
             EXPECT_EQ(glm::ivec3(w, h, channels), glm::ivec3(sw, sh, sc));
-            EXPECT_EQ(std::memcmp(got.get(), alone, (size_t)sw * sh * (n ? n : sc)), 0);
-            std::free(alone);
+            EXPECT_EQ(Bytes(got.get(), got.get() + (size_t)w * h * (n ? n : channels)), want);
         }
+    setImageFlip(false);
+    stbi_set_flip_vertically_on_load(0);
 }
 
 // Cut at every length, and cut and closed by its own last two bytes (a JPEG's end marker,
-// which then stops a scan within a block), each file is refused with a reason or decodes;
-// either way the same whatever the decoder's memory held before (a picture of bytes nobody
-// wrote differs), with no crash, no endless row and no sanitizer report.
-TEST(ImageInputs, EverySampleCutAtEveryLengthIsRefusedOrDecodesTheSameOverAnyMemory) {
+// which then stops a scan within a block or a restart interval), each file is refused with a
+// reason or decodes; either way the same over a heap and a stack of zeros and of ones (a
+// picture of bytes nobody wrote differs), with no crash, no endless row and no sanitizer
+// report.
+TEST_P(EverySample, CutAtEveryLengthIsRefusedOrDecodesTheSameOverAnyMemory) {
+    const Sample s = samples()[GetParam()];
     setImageFlip(false);
-    for (const Sample& s : samples())
-        for (size_t length = 0; length <= s.file.size(); length++)
-            for (int closed = 0; closed < 2; closed++)
-                for (int n = 0; n <= 4; n++) {
-                    SCOPED_TRACE(s.what + " cut to " + std::to_string(length) + " bytes" + (closed ? " and closed, " : ", ") +
-                                 std::to_string(n) + " channels");
-                    Bytes cut(s.file.begin(), s.file.begin() + (long)length);
-                    if (closed) cut.insert(cut.end(), s.file.end() - 2, s.file.end());
-                    stbMemoryFill(0x00);
-                    const Decoded zeros = decode(cut.data(), cut.size(), n);
-                    stbMemoryFill(0xFF);
-                    const Decoded ones = decode(cut.data(), cut.size(), n);
-                    stbMemoryFill(-1);
-                    ASSERT_EQ(zeros.ok, ones.ok);
-                    EXPECT_EQ(zeros.ok, zeros.problem.empty()) << zeros.problem;
-                    ASSERT_EQ(zeros.pixels.size(), ones.pixels.size());
-                    EXPECT_TRUE(zeros.pixels == ones.pixels);
-                }
+    for (size_t length = 0; length <= s.file.size(); length++)
+        for (int closed = 0; closed < 2; closed++)
+            for (int n = 0; n <= 4; n++) {
+                SCOPED_TRACE("cut to " + std::to_string(length) + " bytes" + (closed ? " and closed, " : ", ") +
+                             std::to_string(n) + " channels");
+                Bytes cut(s.file.begin(), s.file.begin() + (long)length);
+                if (closed) cut.insert(cut.end(), s.file.end() - 2, s.file.end());
+                const DecodedOver zeros = decodeOver(0x00, cut.data(), cut.size(), n);
+                const DecodedOver ones = decodeOver(0xFF, cut.data(), cut.size(), n);
+                ASSERT_EQ(zeros.ok, ones.ok);
+                EXPECT_EQ(zeros.ok, zeros.problem.empty()) << zeros.problem;
+                EXPECT_EQ(zeros.problem, ones.problem);
+                ASSERT_EQ(zeros.pixels.size(), ones.pixels.size());
+                ASSERT_TRUE(zeros.pixels == ones.pixels);
+            }
 }
+
+INSTANTIATE_TEST_SUITE_P(ImageInputs, EverySample, ::testing::Range<size_t>(0, samples().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name = samples()[info.param].what;
+                             for (char& c : name)
+                                 if (!std::isalnum((unsigned char)c)) c = '_';
+                             return name;
+                         });
 
 // ============================================================================
 // Files the decoder mishandles, refused with their reason
@@ -301,13 +529,19 @@ TEST(ImageInputs, MalformedFilesAreRefusedWithTheirReason) {
     const std::string cutTga = "a TGA picture cut short: 192 of its 12288 pixel bytes";
     const std::string pastPalette = "a BMP pixel index of 5, past its palette of 2 colours";
     const std::string noTable = "a JPEG scan decodes by a Huffman table that the file does not define before it";
+    auto matte = [](int x, int y, int colour, int alpha) {
+        return "a PSD pixel at " + std::to_string(x) + ", " + std::to_string(y) + " of colour " + std::to_string(colour) +
+               " and alpha " + std::to_string(alpha) +
+               ", darker than that alpha allows: the decoder's removal of the white matte would convert it out of range";
+    };
     struct Case { std::string what; Bytes file; std::vector<int> channels; std::string problem; };
     const Case cases[] = {
-        // Run-length rows that end early or hold a run of no pixels, on which stb spins for ever.
+        // Run-length rows that end early, on which stb spins for ever reading literal runs of no
+        // pixels.
         {"an HDR row cut short after its mark", text(hdrHeader) + Bytes{2, 2, 0, 8}, {0, 1, 3, 4}, "an HDR picture cut short"},
         {"an HDR row cut short within a run", text(hdrHeader) + Bytes{2, 2, 0, 8, 0x88}, {3}, "an HDR picture cut short"},
         {"an HDR row cut short within a literal run", text(hdrHeader) + Bytes{2, 2, 0, 8, 8, 1, 2}, {3}, "an HDR picture cut short"},
-        {"an HDR run of no pixels", text(hdrHeader) + Bytes{2, 2, 0, 8, 0, 1, 1, 1}, {3}, "an HDR row holding a run of no pixels"},
+        {"HDR literal runs of no pixels up to the end", text(hdrHeader) + Bytes{2, 2, 0, 8, 0, 0, 0}, {3}, "an HDR picture cut short"},
         {"flat HDR pixels cut short", flatHdrCut, {3, 4}, "an HDR picture cut short"},
         {"HDR rows turning flat, cut short", hdrTurningFlat(14), {4}, "an HDR picture cut short"},
         // A PIC whose packets end early: stb converts the picture it failed to read.
@@ -319,6 +553,10 @@ TEST(ImageInputs, MalformedFilesAreRefusedWithTheirReason) {
         {"a run-length TGA of no packets", tgaRuns(0), {4}, "a TGA picture cut short: run-length packets for 0 of its 256 pixels"},
         {"BMP indices 5 and 200 of a palette of 2", bmpIndexed(2, 1, 8, 2, {5, 200}), {3, 4}, pastPalette},
         {"a 4-bit BMP index past a palette of 3", bmpIndexed(3, 1, 4, 3, {0, 2, 3}), {4}, "a BMP pixel index of 3, past its palette of 3 colours"},
+        {"an OS/2 BMP index past a palette of 3",
+         text("BM") + Bytes{39, 0, 0, 0, 0, 0, 0, 0, 35, 0, 0, 0, 12, 0, 0, 0, 2, 0, 1, 0, 1, 0, 8, 0} + Bytes(9, 90) +
+             Bytes{1, 7, 0, 0},
+         {3}, "a BMP pixel index of 7, past its palette of 3 colours"},
         {"BMP pixels that start inside the header", bmpIndexed(2, 2, 8, 4, {0}, 30), {4}, "a BMP pixel index of 0, past its palette of 0 colours"},
         {"BMP indices past the palette, compressed by a number below 0, which stb takes for none",
          [] {
@@ -334,6 +572,25 @@ TEST(ImageInputs, MalformedFilesAreRefusedWithTheirReason) {
          "a JPEG scan of a component whose quantisation table the file does not define before it"},
         {"a JPEG whose scan names its second component twice and its third never", jpegScanNaming(2, 2), {3},
          "a JPEG component that no scan fills"},
+        // Valid files that stb misreads: a TGA colour map that does not start at entry 0, of
+        // which stb skips as many bytes and takes what follows for entries 0 on.
+        {"a TGA colour map from entry 1", [] {
+             Bytes b = tgaIndexed(5, 3);
+             b[3] = 1;
+             return b;
+         }(), {3, 4}, "a TGA colour map whose first entry is 1, not 0, which the decoder misreads"},
+        // PSD pixels whose white matte stb would remove out of range: a colour darker than its
+        // alpha allows (at alpha 128, 126 and below), as stb reads the channels.
+        {"an 8-bit raw PSD of colour 0 at alpha 128", psd(1, 1, 4, 8, false, {0, 0, 0, 128}), {4}, matte(0, 0, 0, 128)},
+        {"an 8-bit raw PSD of colour 126 at alpha 128", psd(1, 1, 4, 8, false, {200, 126, 200, 128}), {3}, matte(0, 0, 126, 128)},
+        {"an 8-bit run-length PSD whose second pixel is too dark for its alpha",
+         psd(2, 1, 4, 8, true, {255, 255, 255, 255, 200, 90, 255, 100}), {0, 4}, matte(1, 0, 90, 100)},
+        {"a 16-bit raw PSD, by the high bytes", psd(1, 1, 4, 16, false, {0x10FF, 0xFFFF, 0xFFFF, 0x80FF}), {4}, matte(0, 0, 16, 128)},
+        {"a 16-bit run-length PSD, as stb reads it: red's low byte for green, green's for alpha",
+         psd(1, 1, 4, 16, true, {0x00FF, 0x0080, 0xFFFF, 0xFFFF}), {4}, matte(0, 0, 0, 128)},
+        // stb's own refusal stays: a tRNS longer than the palette before it.
+        {"a PNG of a tRNS longer than its PLTE", palettePng(2, 8, {10, 20, 30}, {128, 128}, {0, 0}), {4},
+         "the decoder fails: bad tRNS len"},
         // Channel counts no load gives.
         {"5 channels", pnm("P5 2 1 255\n", {1, 2}), {5}, "5 channels asked of an image, which has 0 (its own) to 4"},
         {"-1 channels", pnm("P5 2 1 255\n", {1, 2}), {-1}, "-1 channels asked of an image, which has 0 (its own) to 4"},
@@ -344,7 +601,7 @@ TEST(ImageInputs, MalformedFilesAreRefusedWithTheirReason) {
             const Decoded d = decode(c.file.data(), c.file.size(), n);
             EXPECT_FALSE(d.ok);
             EXPECT_EQ(d.problem, c.problem);
-            EXPECT_EQ(d.w + d.h + d.channels, 0);
+            EXPECT_EQ(d.width + d.height + d.channels, 0);
             EXPECT_TRUE(d.pixels.empty());
         }
 }
@@ -361,6 +618,9 @@ TEST(ImageInputs, TheMalformedFilesWholeOrMendedDecode) {
              Bytes{0xFF, 9, 0x81, 9} + Bytes{0xFF, 9, 0x81, 9} + Bytes{128} + Bytes(128, 130),
          128, 1},
         {"HDR rows turning flat", hdrTurningFlat(15), 8, 2},
+        {"an HDR row whose every run is a literal run of no pixels and one of 8",
+         text(hdrHeader) + Bytes{2, 2, 0, 8, 0, 8, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0x88, 9, 0x88, 10, 0, 0x88, 11}, 8, 1},
+        {"a PSD of colour 127 at alpha 128, the darkest that alpha allows", psd(1, 1, 4, 8, false, {127, 127, 127, 128}), 1, 1},
         {"a raw TGA whole", tga(64, 64, 3, false), 64, 64},
         {"a run-length TGA of all its packets", tgaRuns(2), 16, 16},
         {"a run-length TGA whose last packet reaches past the picture", tgaRuns(3), 16, 16},
@@ -373,9 +633,15 @@ TEST(ImageInputs, TheMalformedFilesWholeOrMendedDecode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Decoded d = decode(c.file.data(), c.file.size(), 4);
-        EXPECT_TRUE(d.ok) << d.problem;
-        EXPECT_EQ(glm::ivec2(d.w, d.h), glm::ivec2(c.w, c.h));
+        int w = 0, h = 0, channels = 0, sw = 0, sh = 0, sc = 0;
+        std::string problem;
+        ImagePixels got = decodeImageBytes(c.file.data(), c.file.size(), 4, w, h, channels, problem);
+        ASSERT_TRUE(got) << problem;
+        EXPECT_EQ(glm::ivec2(w, h), glm::ivec2(c.w, c.h));
+        unsigned char* alone = stbi_load_from_memory(c.file.data(), (int)c.file.size(), &sw, &sh, &sc, 4);
+        ASSERT_NE(alone, nullptr);
+        EXPECT_EQ(Bytes(got.get(), got.get() + (size_t)w * h * 4), Bytes(alone, alone + (size_t)sw * sh * 4));
+        stbi_image_free(alone);
     }
 }
 
@@ -415,16 +681,82 @@ static Bytes pngCopyingFromDistance0() {
 // What stb makes of such a copy is the same on every run: its buffer starts as zeros.
 TEST(ImageInputs, PngImageDataCopiedFromADistanceOf0IsTheSameOverAnyMemory) {
     const Bytes file = pngCopyingFromDistance0();
-    stbMemoryFill(0x00);
-    const Decoded zeros = decode(file.data(), file.size(), 3);
-    stbMemoryFill(0xFF);
-    const Decoded ones = decode(file.data(), file.size(), 3);
-    stbMemoryFill(-1);
+    const Decoded zeros = decodeOver(0x00, file.data(), file.size(), 3);
+    const Decoded ones = decodeOver(0xFF, file.data(), file.size(), 3);
     ASSERT_TRUE(zeros.ok) << zeros.problem;
     ASSERT_TRUE(ones.ok) << ones.problem;
     EXPECT_TRUE(zeros.pixels == ones.pixels);
     const float copied = ones.pixels[1].x * 255;
     EXPECT_EQ(copied, 0.0f) << "the copied bytes are zeros";
+}
+
+// Where the scan of a JPEG with a restart interval starts (its SOS marker), and its first
+// restart marker.
+static size_t jpegScan(const Bytes& file, int marker, size_t from = 0) {
+    for (size_t at = from; at + 1 < file.size(); at++)
+        if (file[at] == 0xFF && file[at + 1] == marker) return at;
+    ADD_FAILURE() << "no marker " << marker;
+    return file.size() - 2;
+}
+
+// A JPEG with a restart interval whose scan a marker cuts, or whose restart segment holds
+// more bytes than its blocks use: stb ends the scan with that interval and never writes the
+// blocks after it. They start as zeros, the same on every run: zero samples, which a colour
+// picture shows as the dark green of Y, Cb and Cr 0, and zero coefficients of a progressive
+// one, the grey of 128. The second file keeps every restart marker of its scan: the junk's
+// end, a comment segment, holds them up to the end of the image.
+TEST(ImageInputs, AJpegScanThatARestartIntervalEndsEarlyIsTheSameOverAnyMemory) {
+    const Bytes baseline = fixture("restart.jpg"), progressive = fixture("progressive_restart.jpg");
+    auto cut = [](const Bytes& file, size_t data) { // after so many bytes of the first scan's data
+        const size_t scan = jpegScan(file, 0xDA), header = 2 + (size_t)(file[scan + 2] << 8 | file[scan + 3]);
+        return Bytes(file.begin(), file.begin() + (long)(scan + header + data)) + Bytes{0xFF, 0xD9};
+    };
+    auto junk = [](const Bytes& file) {
+        const size_t restart = jpegScan(file, 0xD0, jpegScan(file, 0xDA)), comment = file.size() - 2 - restart + 2;
+        return Bytes(file.begin(), file.begin() + (long)restart) + Bytes{0x55, 0x55, 0x55, 0x55} +
+               Bytes{0xFF, 0xFE, (unsigned char)(comment >> 8), (unsigned char)comment} +
+               Bytes(file.begin() + (long)restart, file.end() - 2) + Bytes{0xFF, 0xD9};
+    };
+    const glm::vec4 darkGreen(0, 135 / 255.0f, 0, 1), grey(128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1);
+    struct Case { std::string what; Bytes file; glm::vec4 last; };
+    const Case cases[] = {
+        {"baseline, cut by the end of the image within its first block", cut(baseline, 2), darkGreen},
+        {"baseline, a restart segment of junk", junk(baseline), darkGreen},
+        {"progressive, cut by the end of the image within its first row", cut(progressive, 2), grey},
+    };
+    for (const Case& c : cases)
+        for (int n : {3, 4}) {
+            SCOPED_TRACE(c.what + ", " + std::to_string(n) + " channels");
+            const Decoded zeros = decodeOver(0x00, c.file.data(), c.file.size(), n);
+            const Decoded ones = decodeOver(0xFF, c.file.data(), c.file.size(), n);
+            ASSERT_TRUE(zeros.ok) << zeros.problem;
+            ASSERT_TRUE(zeros.pixels == ones.pixels);
+            ASSERT_EQ(zeros.pixels.size(), 32u * 32);
+            for (int k = 0; k < 4; k++) EXPECT_NEAR(zeros.pixels.back()[k], c.last[k], 1.5f / 255) << "the last pixel, never decoded";
+        }
+}
+
+// stb looks a palette PNG's indices up in a palette on its stack that PLTE fills only as far
+// as it reaches: an index past it draws opaque black, whatever the stack held. Indices within
+// it draw their colours, with tRNS alpha where it gives one.
+TEST(ImageInputs, APngPaletteIndexPastItsPlteDrawsOpaqueBlackOverAnyMemory) {
+    auto rgba = [](int r, int g, int b, int a) { return glm::vec4((float)(r / 255.0), (float)(g / 255.0), (float)(b / 255.0), (float)(a / 255.0)); };
+    const glm::vec4 black = rgba(0, 0, 0, 255), first = rgba(10, 20, 30, 255), second = rgba(255, 255, 0, 255);
+    struct Case { std::string what; Bytes file; std::vector<glm::vec4> want; };
+    const Case cases[] = {
+        {"8 bits, index 200 of a palette of 1", palettePng(2, 8, {10, 20, 30}, {}, {0, 200}), {first, black}},
+        {"1 bit, index 1 of a palette of 1", palettePng(2, 1, {10, 20, 30}, {}, {1, 0}), {black, first}},
+        {"4 bits, index 15 of a palette of 2, the first at alpha 128", palettePng(3, 4, {10, 20, 30, 255, 255, 0}, {128}, {0, 15, 1}),
+         {rgba(10, 20, 30, 128), black, second}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Decoded zeros = decodeOver(0x00, c.file.data(), c.file.size(), 4);
+        const Decoded ones = decodeOver(0xFF, c.file.data(), c.file.size(), 4);
+        ASSERT_TRUE(zeros.ok) << zeros.problem;
+        EXPECT_TRUE(zeros.pixels == ones.pixels);
+        EXPECT_TRUE(zeros.pixels == c.want);
+    }
 }
 
 // The HDR file of a run-length row cut after its mark, as a load from a path reads it.
@@ -516,12 +848,23 @@ TEST(ImageInputs, EachThreadDecodesUnderItsOwnFlip) {
 // The caller's own stb
 // ============================================================================
 
+// C functions of this program's own beside its stb, under names such a program may well
+// choose: the library's decoder names none of them, so the program links.
+extern "C" unsigned char* stbLoad(const unsigned char* bytes, int size, int* w, int* h, int* channels, int n) {
+    return stbi_load_from_memory(bytes, size, w, h, channels, n);
+}
+extern "C" void stbFree(void* pixels) { stbi_image_free(pixels); }
+
 // This program has stb of its own (tools/stb_plain.c, stb's defaults), linked beside the
 // library's: what its stbi_load gives is freed with free(), as stb's default allocator
 // allows, and its flip setting and the library's never reach each other.
 TEST(ImageInputs, ACallersOwnStbIsItsOwn) {
     const Bytes file = pnm("P5 1 2 255\n", {10, 250});
     int w = 0, h = 0, channels = 0;
+    unsigned char* mine = stbLoad(file.data(), (int)file.size(), &w, &h, &channels, 1);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine[0], 10);
+    stbFree(mine);
     unsigned char* own = stbi_load_from_memory(file.data(), (int)file.size(), &w, &h, &channels, 1);
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own[0], 10);

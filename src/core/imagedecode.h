@@ -55,15 +55,19 @@ std::vector<unsigned char> readImageFile(const char* path, std::string& problem)
 //   JPEG   as jpegProblem says;
 //   PNG    a chunk that runs past the end of the file, whose length it would reserve first,
 //          or no IEND chunk, without which it never decodes;
-//   PSD    more than three channels, whose matte it removes with undefined conversions;
+//   PSD    of four channels or more, a pixel whose colour is darker than its alpha (neither
+//          0 nor full) allows, which its removal of the white matte converts out of range;
 //   PNM    a header number beyond an int, which overflows its count, or fewer samples than
 //          the picture has, whose place it hands out unwritten;
-//   TGA    uncompressed pixels cut short, likewise;
+//   TGA    uncompressed pixels cut short, likewise, and a colour map that starts past entry
+//          0, which it reads from the wrong bytes;
 //   BMP    a pixel index past a palette shorter than its indices reach, which it looks up
 //          in memory it never wrote;
-//   HDR    run-length rows cut short, or holding a run of no pixels, on which it would spin
-//          for ever, and flat pixels cut short, which it hands out unwritten.
-// "" for any other bytes.
+//   HDR    run-length rows cut short, on which it would spin for ever, and flat pixels cut
+//          short, which it hands out unwritten.
+// A palette PNG whose PLTE is shorter than its indices reach, and an OS/2 BMP of 1, 4 or 8
+// bits a pixel, are checked as the copy the decoder is handed (see decodeImageBytes). ""
+// for any other bytes.
 std::string imageBytesProblem(const unsigned char* bytes, size_t size);
 
 // Decoded pixels in the decoder's own buffer, handed on as they are: no copy is made.
@@ -89,7 +93,10 @@ bool imageFlip();
 // more than its budget (see maxImagePixels; an HDR picture, which the decoder holds as
 // floats, may take five times its picture), as image data that inflates past what its
 // picture needs does. It never throws for want of memory. A 16-bit PNM picture keeps the high
-// byte of each of its big-endian samples.
+// byte of each of its big-endian samples. Valid files the decoder misreads are handed to it
+// as a copy it reads right: a palette PNG whose PLTE is shorter than its indices reach, with
+// that PLTE padded with opaque black; an OS/2 BMP of 1, 4 or 8 bits a pixel, with a 40-byte
+// header. The blocks a JPEG with a restart interval may leave unwritten start as zeros.
 ImagePixels decodeImageBytes(const unsigned char* bytes, size_t size, int channels, int& width, int& height,
                              int& fileChannels, std::string& problem);
 

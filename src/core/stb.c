@@ -25,22 +25,33 @@ typedef union {
    request that was refused (above the budget) or failed (no memory) since the budget was set. */
 static _Thread_local size_t budget = SIZE_MAX, held = 0, refused = 0, failed = 0;
 
-/* What new blocks are filled with, or -1; and the size of blocks that start as zeros. */
+/* What new blocks are filled with, or -1; and the sizes of blocks that start as zeros. */
 static _Thread_local int fill = -1;
-static _Thread_local size_t zeroedSize = 0;
-int stbMemoryFill(int byte) {
+static _Thread_local size_t zeroedSizes[VORNAK_STB_ZEROED_SIZES];
+static _Thread_local int zeroedCount = 0;
+int vornakStbMemoryFill(int byte) {
     const int was = fill;
     fill = byte;
     return was;
 }
-void stbZeroBlocksOf(size_t size) { zeroedSize = size; }
+void vornakStbZeroBlocksOf(const size_t* sizes, int count) {
+    zeroedCount = 0;
+    for (int i = 0; i < count && i < VORNAK_STB_ZEROED_SIZES; i++)
+        if (sizes[i]) zeroedSizes[zeroedCount++] = sizes[i];
+}
 
-void stbMemoryBudget(size_t bytes) {
+static int startsAsZeros(size_t size) {
+    for (int i = 0; i < zeroedCount; i++)
+        if (size == zeroedSizes[i]) return 1;
+    return 0;
+}
+
+void vornakStbMemoryBudget(size_t bytes) {
     budget = bytes;
     held = refused = failed = 0;
 }
 
-StbMemoryReport stbMemoryReport(void) {
+StbMemoryReport vornakStbMemoryReport(void) {
     StbMemoryReport report = {refused, failed};
     return report;
 }
@@ -57,10 +68,10 @@ static void* noMemory(size_t request) {
     return NULL;
 }
 
-void* stbAlloc(size_t size) {
+void* vornakStbAlloc(size_t size) {
     if (!allow(size, size)) return NULL;
     /* Zeros come from calloc, which takes a block fresh from the system as it is. */
-    const int zeroed = size && size == zeroedSize;
+    const int zeroed = size && startsAsZeros(size);
     BlockHeader* block = (BlockHeader*)(zeroed ? calloc(1, sizeof(BlockHeader) + size)
                                                : malloc(sizeof(BlockHeader) + size));
     if (!block) return noMemory(size);
@@ -71,8 +82,8 @@ void* stbAlloc(size_t size) {
     return block + 1;
 }
 
-static void* stbRealloc(void* p, size_t size) {
-    if (!p) return stbAlloc(size);
+static void* vornakStbRealloc(void* p, size_t size) {
+    if (!p) return vornakStbAlloc(size);
     BlockHeader* block = (BlockHeader*)p - 1;
     const size_t old = block->is.size;
     if (size > old && !allow(size - old, size)) return NULL;
@@ -85,7 +96,7 @@ static void* stbRealloc(void* p, size_t size) {
     return moved + 1;
 }
 
-void stbFree(void* p) {
+void vornakStbFree(void* p) {
     if (!p) return;
     BlockHeader* block = (BlockHeader*)p - 1;
     held -= block->is.size < held ? block->is.size : held; /* a block from before the budget was set */
@@ -96,16 +107,16 @@ void stbFree(void* p) {
    The decoder
    ============================================================================ */
 
-#define STBI_MALLOC(size) stbAlloc(size)
-#define STBI_REALLOC(p, size) stbRealloc(p, size)
-#define STBI_FREE(p) stbFree(p)
+#define STBI_MALLOC(size) vornakStbAlloc(size)
+#define STBI_REALLOC(p, size) vornakStbRealloc(p, size)
+#define STBI_FREE(p) vornakStbFree(p)
 /* Static linkage leaves much of stb unused here, and one of its declarations without a body. */
 #pragma GCC diagnostic ignored "-Wunused-function"
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
-StbFormat stbFormat(const unsigned char* bytes, int size) {
+StbFormat vornakStbFormat(const unsigned char* bytes, int size) {
     stbi__context s;
     stbi__start_mem(&s, bytes, size);
     if (stbi__png_test(&s)) return STB_FORMAT_PNG;
@@ -120,13 +131,13 @@ StbFormat stbFormat(const unsigned char* bytes, int size) {
     return STB_FORMAT_NONE;
 }
 
-int stbInfo(const unsigned char* bytes, int size, int* width, int* height, int* channels) {
+int vornakStbInfo(const unsigned char* bytes, int size, int* width, int* height, int* channels) {
     return stbi_info_from_memory(bytes, size, width, height, channels);
 }
 
-int stbIs16Bit(const unsigned char* bytes, int size) { return stbi_is_16_bit_from_memory(bytes, size); }
+int vornakStbIs16Bit(const unsigned char* bytes, int size) { return stbi_is_16_bit_from_memory(bytes, size); }
 
-unsigned char* stbLoad(const unsigned char* bytes, int size, StbFormat format, int* width, int* height,
+unsigned char* vornakStbLoad(const unsigned char* bytes, int size, StbFormat format, int* width, int* height,
                        int* fileChannels, int channels, int flip) {
     stbi_set_flip_vertically_on_load_thread(flip);
     /* The PIC reader converts its picture to the asked channels even after it failed to read
@@ -140,12 +151,12 @@ unsigned char* stbLoad(const unsigned char* bytes, int size, StbFormat format, i
     return stbi_load_from_memory(bytes, size, width, height, fileChannels, channels);
 }
 
-unsigned short* stbLoad16(const unsigned char* bytes, int size, int* width, int* height, int* fileChannels,
+unsigned short* vornakStbLoad16(const unsigned char* bytes, int size, int* width, int* height, int* fileChannels,
                           int flip) {
     stbi_set_flip_vertically_on_load_thread(flip);
     return stbi_load_16_from_memory(bytes, size, width, height, fileChannels, 0);
 }
 
-const char* stbFailure(void) { return stbi_failure_reason(); }
+const char* vornakStbFailure(void) { return stbi_failure_reason(); }
 
-void stbClearFailure(void) { stbi__g_failure_reason = NULL; }
+void vornakStbClearFailure(void) { stbi__g_failure_reason = NULL; }
