@@ -1,29 +1,59 @@
-// The vertex table of the OBJ import: a hash of the nine floats picks a slot, and equal
-// vertices (as floats) are found again; dedupVertices runs it over a list of corners.
+// The vertex table of the OBJ import: a hash of the nine floats, keyed afresh in each
+// process, picks a slot, and equal vertices (as floats) are found again; dedupVertices runs
+// it over a list of corners.
 #include "vertextable.h"
 #include "meshformat.h"
+#include <chrono>
 #include <cstring>
+#include <random>
 
 namespace vornak::mesh {
 
-// The bit patterns with -0 folded onto 0, so that vertices equal as floats hash alike;
-// false when a value is NaN.
+// The hash's keys, drawn once a process: a file, made before them, cannot be made against
+// them. Where the system has no random source, the clock and where this process put its
+// stack stand in.
+static const uint64_t* hashKeys() {
+    static const struct Keys {
+        uint64_t k[5];
+        Keys() {
+            uint64_t seed = 0;
+            try {
+                std::random_device device;
+                for (uint64_t& key : k) key = (uint64_t)device() << 32 ^ device();
+                return;
+            } catch (const std::exception&) {
+                seed = (uint64_t)std::chrono::steady_clock::now().time_since_epoch().count() ^ (uintptr_t)&seed;
+            }
+            for (uint64_t& key : k) key = seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        }
+    } keys;
+    return keys.k;
+}
+
+// A bijection of 64 bits whose every output bit depends on every input bit (the finalizer
+// of SplitMix64).
+static uint64_t mix(uint64_t x) {
+    x = (x ^ x >> 30) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ x >> 27) * 0x94D049BB133111EBull;
+    return x ^ x >> 31;
+}
+
+// The fields' bit patterns two to a 64-bit word, each word keyed and mixed before the words
+// are added up, so that no relation among the patterns carries over to the sum. Adding 0
+// turns -0 into 0, so that vertices equal as floats hash alike. False when a value is NaN.
 static bool hashVertex(const float* v, uint32_t& hash) {
-    static const uint64_t keys[9] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
-                                     0xD6E8FEB86659FD93ull, 0xFF51AFD7ED558CCDull, 0xC4CEB9FE1A85EC53ull,
-                                     0x94D049BB133111EBull, 0xBF58476D1CE4E5B9ull, 0x2545F4914F6CDD1Dull};
+    const uint64_t* key = hashKeys();
+    float fields[10];
+    for (int k = 0; k < 8; k++) fields[k] = v[k] + 0.0f; // four at once, then the ninth
+    fields[8] = v[8] + 0.0f;
+    fields[9] = 0;
+    uint64_t words[5];
+    std::memcpy(words, fields, sizeof words);
     uint64_t h = 0;
-    bool nan = false;
-    for (int k = 0; k < 9; k++) {
-        uint32_t bits = 0;
-        if (v[k] != 0.0f) std::memcpy(&bits, &v[k], 4);
-        nan |= v[k] != v[k];
-        h += (uint64_t)bits * keys[k];
-    }
-    h ^= h >> 32;
-    h *= 0xD6E8FEB86659FD93ull;
-    h ^= h >> 32;
+    for (int w = 0; w < 5; w++) h += mix(words[w] ^ key[w]);
     hash = (uint32_t)h;
+    int nan = 0;
+    for (int k = 0; k < 10; k++) nan |= fields[k] != fields[k];
     return !nan;
 }
 
@@ -33,9 +63,10 @@ uint32_t VertexTable::add(const float* v, bool& shareable) {
     shareable = hashVertex(v, hash);
     if (shareable) {
         const size_t mask = slots.size() - 1;
-        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        for (size_t at = hash & mask, looked = 1;; at = (at + 1) & mask, looked++) {
             const uint64_t slot = slots[at];
             if (slot == 0) {
+                probes += looked;
                 slots[at] = ((uint64_t)next + 1) << 32 | hash;
                 if (++used * 2 > slots.size()) grow();
                 break;
@@ -44,7 +75,10 @@ uint32_t VertexTable::add(const float* v, bool& shareable) {
             const float* seen = vertices[(slot >> 32) - 1].value;
             bool equal = true;
             for (int k = 0; k < 9; k++) equal &= seen[k] == v[k];
-            if (equal) return (uint32_t)(slot >> 32) - 1;
+            if (equal) {
+                probes += looked;
+                return (uint32_t)(slot >> 32) - 1;
+            }
         }
     }
     std::memcpy(vertices.push().value, v, sizeof(Vertex));
@@ -59,7 +93,7 @@ void VertexTable::grow() {
     for (uint64_t slot : old) {
         if (slot == 0) continue;
         size_t at = (uint32_t)slot & mask;
-        while (slots[at] != 0) at = (at + 1) & mask;
+        for (probes++; slots[at] != 0; probes++) at = (at + 1) & mask;
         slots[at] = slot;
     }
 }

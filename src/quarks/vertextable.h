@@ -13,12 +13,14 @@ struct Vertex {
 static_assert(sizeof(Vertex) == 9 * sizeof(float), "vertices are copied out as 9 floats each");
 
 // The vertices found so far, in order of first appearance, and an open-addressing table of
-// their positions keyed by a hash of the nine floats. A vertex holding a NaN is never
-// entered, since it equals nothing.
+// their positions keyed by a hash of the nine floats. The hash is keyed afresh in each
+// process, so no file can be made whose vertices crowd into a few slots; which vertex is
+// found never depends on it. A vertex holding a NaN is never entered, since it equals nothing.
 struct VertexTable {
     ChunkList<Vertex> vertices;
     std::vector<uint64_t> slots; // (position + 1) << 32 | hash; 0 is an empty slot
     size_t used = 0;
+    uint64_t probes = 0; // slots looked at, adding and growing: the work it has done
 
     // Room for `expected` vertices before it grows; it doubles as they come.
     explicit VertexTable(size_t expected = 0) {
