@@ -24,11 +24,11 @@ struct Records {
 };
 struct Face {
     std::vector<std::array<int, 3>> corners; // record numbers; 0 names none
-    int line;
+    uint64_t line;
 };
 struct Skips {
-    int count = 0, first = 0;
-    void add(int line) {
+    uint64_t count = 0, first = 0;
+    void add(uint64_t line) {
         if (count++ == 0) first = line;
     }
     std::string note(const char* one, const char* many) const {
@@ -84,7 +84,7 @@ inline ObjReading readObjPlainly(const std::string& text) {
     Skips badRecords, badFaces, unnamedFaces;
     std::istringstream in(text);
     std::string chunk;
-    int number = 0;
+    uint64_t number = 0;
     for (bool first = true; std::getline(in, chunk); first = false) {
         if (first && chunk.compare(0, 3, "\xEF\xBB\xBF") == 0) chunk.erase(0, 3);
         size_t start = 0;

@@ -153,15 +153,18 @@ template <int N> struct ObjRecords {
 struct ObjCorner {
     int p, t, n; // position, texture-coordinate and normal number from 1; 0 names none
 };
+// Packed into 12 bytes: faces that wait may be kept by the million.
+#pragma pack(push, 4)
 struct ObjFace {
     uint32_t count; // its corners, three or more, follow those of the faces before it
-    int line;       // for the skipped-lines note
+    uint64_t line;  // for the skipped-lines note
 };
+#pragma pack(pop)
 
 // Lines skipped, by kind: how many and the first.
 struct ObjSkips {
-    int count = 0, first = 0;
-    void add(int line) {
+    uint64_t count = 0, first = 0;
+    void add(uint64_t line) {
         if (count++ == 0) first = line;
     }
 };
@@ -188,7 +191,7 @@ struct ObjLists {
     std::vector<float> vertices;  // the face's corners, 9 floats each
     std::vector<uint32_t> shared; // each corner's vertex once known; none for one with a NaN
     ObjSkips badRecords, badFaces, unnamedFaces;
-    int lines = 0; // read so far
+    uint64_t lines = 0; // read so far; a stream may run past any 32-bit count
 };
 } // namespace
 
@@ -243,7 +246,7 @@ static bool cornerVertex(const ObjLists& lists, const ObjCorner& corner, float* 
 
 // The face whose corners start at `first` into the mesh; skipped and noted when a corner
 // names a missing position or a missing or unreadable record.
-static void addFace(ObjLists& lists, size_t first, uint32_t count, int line) {
+static void addFace(ObjLists& lists, size_t first, uint32_t count, uint64_t line) {
     resizeTo(lists.vertices, 9 * (size_t)count);
     for (uint32_t c = 0; c < count; c++)
         if (!cornerVertex(lists, lists.corners[first + c], &lists.vertices[9 * c])) {
@@ -282,7 +285,7 @@ static bool resolveIndex(int index, size_t count, int& number) {
 // Reads the corner fields after the key as a face: each "p", "p/t", "p/t/n" or with empty
 // parts, an absent part reading like an empty one (index 1). False, with nothing kept, for
 // fewer than three corners or a part that is no index.
-static bool readFace(const char*& s, int line, ObjLists& lists) {
+static bool readFace(const char*& s, uint64_t line, ObjLists& lists) {
     const size_t first = lists.corners.size();
     const size_t counts[3] = {lists.positions.size(), lists.uv.size(), lists.normal.size()};
     size_t beyond[3] = {SIZE_MAX, SIZE_MAX, SIZE_MAX}; // the least number past the records read
@@ -322,7 +325,7 @@ static bool readFace(const char*& s, int line, ObjLists& lists) {
 // Reads the line at s, leaving s where its reading stopped. Only lines whose first field is
 // v, vt, vn or f are records; any other line (a comment, g, o, s, usemtl, mtllib, l, p, an
 // unknown key) is none.
-static void readObjLine(const char*& s, int line, ObjLists& lists) {
+static void readObjLine(const char*& s, uint64_t line, ObjLists& lists) {
     while (isBlank(*s)) s++;
     const char* key = s;
     while (!endsField(*s)) s++;
@@ -338,12 +341,19 @@ static void readObjLine(const char*& s, int line, ObjLists& lists) {
 
 // Reads the lines from s up to stop, which a line end just before it ends.
 static void readObjLines(const char* s, const char* stop, ObjLists& lists) {
+    uint64_t line = lists.lines;
     while (s < stop) {
-        readObjLine(s, ++lists.lines, lists);
+        if (*s == '\n') { // an empty line: nothing to read
+            line++;
+            s++;
+            continue;
+        }
+        readObjLine(s, ++line, lists);
         while (!endsLine(*s)) s++;
         // Old Mac files end lines with a lone CR; a CR just before the LF is one end with it.
         s += s[0] == '\r' && s[1] == '\n' ? 2 : 1;
     }
+    lists.lines = line;
 }
 
 // "1 unreadable record at line 3" or "2 faces ..., the first at line 7"; "" for none.
