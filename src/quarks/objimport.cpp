@@ -497,11 +497,13 @@ MeshData importObj(std::istream& in, const std::string& path) {
     } catch (...) {
         failure = "the stream failed";
     }
-    if (!note.empty()) std::cout << "Skipped from " << path << ": " << note << std::endl;
+    // One line at most: what was skipped is said only with the mesh it belongs to.
     if (!failure.empty()) {
         std::cout << "Failed to load object " << path << ": " << failure << std::endl;
         mesh.counts = {4, 3, 2};
         mesh.locations = {0, 2, 1};
+    } else if (!note.empty()) {
+        std::cout << "Skipped from " << path << ": " << note << std::endl;
     }
     try {
         in.exceptions(throwing); // throws at once when the stream's state is one it throws on
