@@ -26,7 +26,7 @@ constexpr int cellsX = 500, cellsY = 200; // two triangles a cell
 constexpr int manyX = 1000, manyY = 1000; // positions of the file with few faces
 constexpr int fewCells = 10;              // its faces: the first cells of its first row
 
-constexpr int craftedVertices = 40000; // and as many of the ordinary layout
+constexpr uint32_t craftedVertices = 40000; // and as many of the ordinary layout
 
 enum ObjLayout { grid, facesFirst, manyPositions, crafted, ordinary };
 const char* const layoutNames[] = {"grid", "faces_first", "many_positions", "crafted", "ordinary"};
@@ -62,26 +62,9 @@ std::string writeGrid(const std::string& path, int nx, int ny, int cells, bool f
     return path;
 }
 
-// n vertices as OBJ text in a temp file, each its own v, vt and vn line with every float
-// written to read back exactly, and a triangle for each three in turn.
-std::string writeVertices(const std::string& path, int n, void (*vertex)(uint32_t, float*)) {
-    std::ofstream out(path);
-    out.precision(9);
-    struct Record {
-        const char* key;
-        int first, count; // of the vertex's nine floats
-    };
-    for (const Record& record : {Record{"v", 0, 3}, Record{"vn", 4, 3}, Record{"vt", 7, 2}})
-        for (int i = 0; i < n; i++) {
-            float v[9];
-            vertex((uint32_t)i, v);
-            out << record.key;
-            for (int k = record.first; k < record.first + record.count; k++) out << " " << v[k];
-            out << "\n";
-        }
-    for (int i = 1; i + 2 <= n; i += 3)
-        out << "f " << i << "/" << i << "/" << i << " " << i + 1 << "/" << i + 1 << "/" << i + 1 << " " << i + 2 << "/"
-            << i + 2 << "/" << i + 2 << "\n";
+// n vertices of a layout as OBJ text in a temp file.
+std::string writeVertices(const std::string& path, uint32_t n, void (*vertex)(uint32_t, float*)) {
+    std::ofstream(path) << verticesText(n, vertex);
     return path;
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <sstream>
+#include <string>
 
 // The keys of that hash, field by field: x, y, z, w, normal x, y, z, u, v.
 constexpr uint64_t linearHashKeys[9] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
@@ -55,4 +57,27 @@ inline void ordinaryVertex(uint32_t i, float v[9]) {
         delta[k] = (int32_t)((x >> 33) % 3241) - 1620;
     }
     fieldsNearOneAndAHalf(delta, v);
+}
+
+// n vertices of a layout as OBJ text: each its own v, vn and vt line, every float written to
+// read back exactly, and a triangle for each three in turn.
+inline std::string verticesText(uint32_t n, void (*vertex)(uint32_t, float*)) {
+    std::ostringstream out;
+    out.precision(9);
+    struct Record {
+        const char* key;
+        int first, count; // of the vertex's nine floats
+    };
+    for (const Record& record : {Record{"v", 0, 3}, Record{"vn", 4, 3}, Record{"vt", 7, 2}})
+        for (uint32_t i = 0; i < n; i++) {
+            float v[9];
+            vertex(i, v);
+            out << record.key;
+            for (int k = record.first; k < record.first + record.count; k++) out << " " << v[k];
+            out << "\n";
+        }
+    for (uint32_t i = 1; i + 2 <= n; i += 3)
+        out << "f " << i << "/" << i << "/" << i << " " << i + 1 << "/" << i + 1 << "/" << i + 1 << " " << i + 2 << "/"
+            << i + 2 << "/" << i + 2 << "\n";
+    return out.str();
 }

@@ -3,6 +3,7 @@
 // syntax and index form, wherever a line falls in a long text, from streams of every kind a
 // user plugs in, under a locale that writes numbers with a comma, and in little memory.
 #include "../fuzz/obj_reference.h"
+#include "crafted_vertices.h"
 #include "harness.h"
 #include "meshformat.h"
 #include <algorithm>
@@ -242,6 +243,19 @@ TEST(ObjReading, LinesReadTheSameWhereverTheyFallInALongText) {
                              "\r\nf 1 2 3\n"));
     ObjReading fan = import("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n" + face);
     EXPECT_EQ(fan.mesh.indices.size(), 3u * 59998);
+}
+
+// Vertices crafted to share one hash under fixed keys, and the same layout with ordinary
+// values, as 12,000 distinct vertices in 4,000 triangles: which vertex a corner finds never
+// depends on the table's hash.
+TEST(ObjReading, CraftedVerticesReadAsThePlainReading) {
+    for (void (*vertex)(uint32_t, float*) : {craftedVertex, ordinaryVertex}) {
+        const std::string text = verticesText(12000, vertex);
+        ASSERT_TRUE(readsPlainly(text));
+        std::vector<uint32_t> each(12000);
+        for (uint32_t i = 0; i < 12000; i++) each[i] = i;
+        EXPECT_EQ(import(text).mesh.indices, each);
+    }
 }
 
 namespace {
