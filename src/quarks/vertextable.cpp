@@ -38,22 +38,25 @@ static uint64_t mix(uint64_t x) {
     return x ^ x >> 31;
 }
 
-// The fields' bit patterns two to a 64-bit word, each word keyed and mixed before the words
-// are added up, so that no relation among the patterns carries over to the sum. Adding 0
-// turns -0 into 0, so that vertices equal as floats hash alike. False when a value is NaN.
+// The fields' bit patterns two to a 64-bit word and the ninth alone, each word keyed and mixed
+// before the words are added up, so that no relation among the patterns carries over to the
+// sum. Adding 0 turns -0 into 0, so that vertices equal as floats hash alike. The ninth is
+// taken apart from the rest: a word put together from two separate stores would wait for
+// both. False when a value is NaN.
 static bool hashVertex(const float* v, uint32_t& hash) {
     const uint64_t* key = hashKeys();
-    float fields[10];
-    for (int k = 0; k < 8; k++) fields[k] = v[k] + 0.0f; // four at once, then the ninth
-    fields[8] = v[8] + 0.0f;
-    fields[9] = 0;
-    uint64_t words[5];
+    float fields[8];
+    for (int k = 0; k < 8; k++) fields[k] = v[k] + 0.0f;
+    const float last = v[8] + 0.0f;
+    uint64_t words[4];
     std::memcpy(words, fields, sizeof words);
-    uint64_t h = 0;
-    for (int w = 0; w < 5; w++) h += mix(words[w] ^ key[w]);
+    uint32_t lastBits;
+    std::memcpy(&lastBits, &last, 4);
+    uint64_t h = mix(lastBits ^ key[4]);
+    for (int w = 0; w < 4; w++) h += mix(words[w] ^ key[w]);
     hash = (uint32_t)h;
-    int nan = 0;
-    for (int k = 0; k < 10; k++) nan |= fields[k] != fields[k];
+    bool nan = last != last;
+    for (int k = 0; k < 8; k++) nan |= fields[k] != fields[k];
     return !nan;
 }
 
