@@ -1,9 +1,12 @@
 // OBJ import and conversion to ".qrk", each import beside tinyobjloader's LoadObj of the
-// same file, on three generated files: a grid of 200,000 triangles (100,701 corners shared by
+// same file, on generated files: a grid of 200,000 triangles (100,701 corners shared by
 // index, so the de-duplication finds each vertex six times on average), the same grid with
-// its faces before the records they name, and a million positions with a handful of faces.
+// its faces before the records they name, a million positions with a handful of faces, and
+// 40,000 vertices crafted to share one sum of bit patterns times fixed keys (13,333 triangles,
+// each vertex its own v, vt and vn) beside the same layout with ordinary values.
 // The peak memory rows run each import once in a child process and count the resident bytes
 // it added at its peak.
+#include "../tests/crafted_vertices.h"
 #include "meshformat.h"
 #include "quark.h"
 #include <benchmark/benchmark.h>
@@ -23,8 +26,10 @@ constexpr int cellsX = 500, cellsY = 200; // two triangles a cell
 constexpr int manyX = 1000, manyY = 1000; // positions of the file with few faces
 constexpr int fewCells = 10;              // its faces: the first cells of its first row
 
-enum ObjLayout { grid, facesFirst, manyPositions };
-const char* const layoutNames[] = {"grid", "faces_first", "many_positions"};
+constexpr uint32_t craftedVertices = 40000; // and as many of the ordinary layout
+
+enum ObjLayout { grid, facesFirst, manyPositions, crafted, ordinary };
+const char* const layoutNames[] = {"grid", "faces_first", "many_positions", "crafted", "ordinary"};
 
 // The run's temp files: the OBJ text of each layout and the ".qrk" converted from the grid.
 std::string benchFile(const std::string& name) {
@@ -57,17 +62,26 @@ std::string writeGrid(const std::string& path, int nx, int ny, int cells, bool f
     return path;
 }
 
+// n vertices of a layout as OBJ text in a temp file.
+std::string writeVertices(const std::string& path, uint32_t n, void (*vertex)(uint32_t, float*)) {
+    std::ofstream(path) << verticesText(n, vertex);
+    return path;
+}
+
 // The file of a layout, written once a run.
 std::string objPath(ObjLayout layout) {
-    static std::string paths[3];
+    static std::string paths[5];
     std::string& path = paths[layout];
     if (!path.empty()) return path;
     path = benchFile(layoutNames[layout]) + ".obj";
     if (layout == manyPositions) return writeGrid(path, manyX, manyY, fewCells, false);
+    if (layout == crafted) return writeVertices(path, craftedVertices, craftedVertex);
+    if (layout == ordinary) return writeVertices(path, craftedVertices, ordinaryVertex);
     return writeGrid(path, cellsX, cellsY, cellsX * cellsY, layout == facesFirst);
 }
 
 size_t triangles(ObjLayout layout) {
+    if (layout == crafted || layout == ordinary) return craftedVertices / 3;
     return 2 * (size_t)(layout == manyPositions ? fewCells : cellsX * cellsY);
 }
 
@@ -118,6 +132,9 @@ BENCHMARK_CAPTURE(BM_ImportObj, faces_first, facesFirst)->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(BM_TinyObjLoadObj, faces_first, facesFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImportObj, many_positions, manyPositions)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TinyObjLoadObj, many_positions, manyPositions)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportObj, crafted, crafted)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportObj, ordinary, ordinary)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TinyObjLoadObj, crafted, crafted)->Unit(benchmark::kMillisecond);
 
 // A line of /proc/self/status in KiB ("VmRSS:", "VmHWM:"); -1 when it cannot be read.
 long statusKiB(const std::string& key) {

@@ -1,8 +1,10 @@
 // The mesh formats as plain data: ".qrk" images byte for byte, the OBJ parse and its
 // de-duplication, and the answer to every kind of malformed input.
+#include "crafted_vertices.h"
 #include "fileutil.h"
 #include "harness.h"
 #include "meshformat.h"
+#include "vertextable.h"
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -723,4 +725,52 @@ TEST(DedupVertices, ManyVerticesKeepTheirFirstPlaces) {
     EXPECT_EQ(ind, expectInd);
     ASSERT_EQ(data.size(), expectData.size());
     EXPECT_EQ(std::memcmp(data.data(), expectData.data(), data.size() * 4), 0) << "the same floats, bit for bit";
+}
+
+// The vertex table's work, in slots looked at, where every vertex of a family is met twice:
+// all n first, then all again. Each must be found where it was first placed.
+static uint64_t tableWork(void (*vertex)(uint32_t, float*), uint32_t n) {
+    vornak::mesh::VertexTable table;
+    for (int pass = 0; pass < 2; pass++)
+        for (uint32_t i = 0; i < n; i++) {
+            float v[9];
+            vertex(i, v);
+            bool shareable;
+            const uint32_t place = table.add(v, shareable);
+            EXPECT_TRUE(shareable);
+            if (place != i) {
+                ADD_FAILURE() << "vertex " << i << " found at " << place << " in pass " << pass;
+                return UINT64_MAX;
+            }
+        }
+    return table.probes;
+}
+
+// A file can hold vertices made to share one hash, as with a hash that adds the fields' bit
+// patterns times fixed keys: met in a table keyed that way, each new one is compared with
+// every one before it. Whatever the keys, the table does the work for them that it does for
+// ordinary values, a few slots a corner.
+TEST(DedupVertices, VerticesCraftedAgainstAFixedHashCostWhatOrdinaryOnesCost) {
+    const uint32_t n = 16384;
+    // Crafted indeed: under the keys they were found for, every member's sum is the first's.
+    auto linearSum = [](const float* v) {
+        uint64_t sum = 0;
+        for (int k = 0; k < 9; k++) {
+            uint32_t bits;
+            std::memcpy(&bits, &v[k], 4);
+            sum += bits * linearHashKeys[k];
+        }
+        return sum;
+    };
+    float first[9], member[9];
+    craftedVertex(0, first);
+    for (uint32_t i = 1; i < n; i++) {
+        craftedVertex(i, member);
+        ASSERT_EQ(linearSum(member), linearSum(first)) << "member " << i;
+    }
+
+    const uint64_t crafted = tableWork(craftedVertex, n), ordinary = tableWork(ordinaryVertex, n);
+    const double corners = 2.0 * n;
+    EXPECT_LE(crafted / corners, 4.0) << "slots a corner for the crafted vertices";
+    EXPECT_LE(ordinary / corners, 4.0) << "slots a corner for ordinary values";
 }

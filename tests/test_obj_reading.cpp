@@ -3,6 +3,7 @@
 // syntax and index form, wherever a line falls in a long text, from streams of every kind a
 // user plugs in, under a locale that writes numbers with a comma, and in little memory.
 #include "../fuzz/obj_reference.h"
+#include "crafted_vertices.h"
 #include "harness.h"
 #include "meshformat.h"
 #include <algorithm>
@@ -242,6 +243,67 @@ TEST(ObjReading, LinesReadTheSameWhereverTheyFallInALongText) {
                              "\r\nf 1 2 3\n"));
     ObjReading fan = import("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n" + face);
     EXPECT_EQ(fan.mesh.indices.size(), 3u * 59998);
+}
+
+// Vertices crafted to share one hash under fixed keys, and the same layout with ordinary
+// values, as 12,000 distinct vertices in 4,000 triangles: which vertex a corner finds never
+// depends on the table's hash.
+TEST(ObjReading, CraftedVerticesReadAsThePlainReading) {
+    for (void (*vertex)(uint32_t, float*) : {craftedVertex, ordinaryVertex}) {
+        const std::string text = verticesText(12000, vertex);
+        ASSERT_TRUE(readsPlainly(text));
+        std::vector<uint32_t> each(12000);
+        for (uint32_t i = 0; i < 12000; i++) each[i] = i;
+        EXPECT_EQ(import(text).mesh.indices, each);
+    }
+}
+
+namespace {
+// A text of `empty` empty lines followed by `tail`, made as it is read: billions of lines
+// pass through the import without being held anywhere. It cannot seek, as from a pipe.
+struct EmptyLinesThen : std::streambuf {
+    uint64_t left; // empty lines still to give
+    std::string tail;
+    bool tailGiven = false;
+    char lineFeeds[1 << 16];
+    EmptyLinesThen(uint64_t empty, std::string t) : left(empty), tail(std::move(t)) {
+        std::memset(lineFeeds, '\n', sizeof lineFeeds);
+    }
+    int_type underflow() override {
+        if (left > 0) {
+            const size_t n = (size_t)std::min<uint64_t>(left, sizeof lineFeeds);
+            left -= n;
+            setg(lineFeeds, lineFeeds, lineFeeds + n);
+        } else if (!tailGiven && !tail.empty()) {
+            tailGiven = true;
+            setg(&tail[0], &tail[0], &tail[0] + tail.size());
+        } else {
+            return traits_type::eof();
+        }
+        return traits_type::to_int_type(*gptr());
+    }
+};
+} // namespace
+
+// Line numbers past 2^31 are counted on, for the lines skipped as they are read and for faces
+// that wait for records further down: here the records come 2^31 + 1 empty lines into the
+// text (2 GiB), and the faces naming them just before.
+TEST(ObjReading, LinesPastTwoToTheThirtyFirstAreReportedAtTheirNumbers) {
+    const uint64_t empty = ((uint64_t)1 << 31) + 1;
+    EmptyLinesThen buffer(empty, "f 2/1 3/1 4/1\n" // waits for its records, then goes in
+                                 "f 1 2 3\n"       // waits, and names the unreadable position 1
+                                 "v x\n"
+                                 "f 1\n"
+                                 "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.5 0.5\n");
+    std::istream in(&buffer);
+    const ObjReading got = importFrom(in);
+    const std::vector<std::string> want = {
+        "Loading object     m.obj", "Optimizing indices m.obj",
+        "Skipped from m.obj: 1 unreadable record at line 2147483652; 1 malformed face at line 2147483653; "
+        "1 face naming a missing or unreadable record at line 2147483651"};
+    EXPECT_EQ(got.lines, want);
+    EXPECT_EQ(got.mesh.indices, std::vector<uint32_t>({0, 1, 2}));
+    EXPECT_EQ(got.mesh.values.size(), 27u);
 }
 
 // ============================================================================

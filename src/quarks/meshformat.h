@@ -50,9 +50,11 @@ void dedupVertices(const std::vector<float>& corners, std::vector<float>& data, 
 // read a second time from there; any other (a pipe, a decompressing filter, a buffer that
 // cannot seek or throws when asked) keeps such faces until its end. Nothing is thrown,
 // whatever the stream is set to throw on: where memory runs out, or the stream's buffer
-// throws while it is read, the mesh is empty and one line says why: "Failed to load object
-// <path>: out of memory for N bytes" or "...: the stream failed: <its reason>". The mesh
-// holds just the room its vertices and indices take.
+// throws while it is read, the mesh is empty and one line says why, with no word of what
+// was skipped: "Failed to load object <path>: out of memory for N bytes" or "...: the stream
+// failed: <its reason>". The mesh holds just the room its vertices and indices take. Lines
+// are counted in 64 bits, and equal vertices are found through a hash keyed afresh in each
+// process, so that the work follows the text's length on any input.
 MeshData importObj(std::istream& text, const std::string& path);
 
 // ---- ".qrk" bytes ----

@@ -1,5 +1,5 @@
 // The Quark mesh operations: OBJ import, OBJ to ".qrk" conversion and ".qrk" loading. The
-// formats are read by meshformat without OpenGL; here the result is uploaded or written.
+// formats are read without OpenGL (meshformat.h); here the result is uploaded or written.
 #include "fileutil.h"
 #include "meshformat.h"
 #include "quark.h"

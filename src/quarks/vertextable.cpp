@@ -1,0 +1,125 @@
+// The vertex table of the OBJ import: a hash of the nine floats, keyed afresh in each
+// process, picks a slot, and equal vertices (as floats) are found again; dedupVertices runs
+// it over a list of corners.
+#include "vertextable.h"
+#include "meshformat.h"
+#include <chrono>
+#include <cstring>
+#include <random>
+
+namespace vornak::mesh {
+
+// The hash's keys, drawn once a process: a file, made before them, cannot be made against
+// them. Where the system has no random source, the clock and where this process put its
+// stack stand in.
+static const uint64_t* hashKeys() {
+    static const struct Keys {
+        uint64_t k[5];
+        Keys() {
+            uint64_t seed = 0;
+            try {
+                std::random_device device;
+                for (uint64_t& key : k) key = (uint64_t)device() << 32 ^ device();
+                return;
+            } catch (const std::exception&) {
+                seed = (uint64_t)std::chrono::steady_clock::now().time_since_epoch().count() ^ (uintptr_t)&seed;
+            }
+            for (uint64_t& key : k) key = seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        }
+    } keys;
+    return keys.k;
+}
+
+// A bijection of 64 bits whose every output bit depends on every input bit (the finalizer
+// of SplitMix64).
+static uint64_t mix(uint64_t x) {
+    x = (x ^ x >> 30) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ x >> 27) * 0x94D049BB133111EBull;
+    return x ^ x >> 31;
+}
+
+// The fields' bit patterns two to a 64-bit word and the ninth alone, each word keyed and mixed
+// before the words are added up, so that no relation among the patterns carries over to the
+// sum. Adding 0 turns -0 into 0, so that vertices equal as floats hash alike. The ninth is
+// taken apart from the rest: a word put together from two separate stores would wait for
+// both. False when a value is NaN.
+static bool hashVertex(const float* v, uint32_t& hash) {
+    const uint64_t* key = hashKeys();
+    float fields[8];
+    for (int k = 0; k < 8; k++) fields[k] = v[k] + 0.0f;
+    const float last = v[8] + 0.0f;
+    uint64_t words[4];
+    std::memcpy(words, fields, sizeof words);
+    uint32_t lastBits;
+    std::memcpy(&lastBits, &last, 4);
+    uint64_t h = mix(lastBits ^ key[4]);
+    for (int w = 0; w < 4; w++) h += mix(words[w] ^ key[w]);
+    hash = (uint32_t)h;
+    bool nan = last != last;
+    for (int k = 0; k < 8; k++) nan |= fields[k] != fields[k];
+    return !nan;
+}
+
+uint32_t VertexTable::add(const float* v, bool& shareable) {
+    const uint32_t next = (uint32_t)vertices.size();
+    uint32_t hash;
+    shareable = hashVertex(v, hash);
+    if (shareable) {
+        const size_t mask = slots.size() - 1;
+        for (size_t at = hash & mask, looked = 1;; at = (at + 1) & mask, looked++) {
+            const uint64_t slot = slots[at];
+            if (slot == 0) {
+                probes += looked;
+                slots[at] = ((uint64_t)next + 1) << 32 | hash;
+                if (++used * 2 > slots.size()) grow();
+                break;
+            }
+            if ((uint32_t)slot != hash) continue;
+            const float* seen = vertices[(slot >> 32) - 1].value;
+            bool equal = true;
+            for (int k = 0; k < 9; k++) equal &= seen[k] == v[k];
+            if (equal) {
+                probes += looked;
+                return (uint32_t)(slot >> 32) - 1;
+            }
+        }
+    }
+    std::memcpy(vertices.push().value, v, sizeof(Vertex));
+    return next;
+}
+
+void VertexTable::grow() {
+    std::vector<uint64_t> old;
+    resizeTo(old, slots.size() * 2);
+    old.swap(slots);
+    const size_t mask = slots.size() - 1;
+    for (uint64_t slot : old) {
+        if (slot == 0) continue;
+        size_t at = (uint32_t)slot & mask;
+        for (probes++; slots[at] != 0; probes++) at = (at + 1) & mask;
+        slots[at] = slot;
+    }
+}
+
+void moveVertices(VertexTable& table, std::vector<float>& values) {
+    table.slots = std::vector<uint64_t>();
+    size_t at = values.size();
+    reserveExactly(values, at + 9 * table.vertices.size());
+    values.resize(at + 9 * table.vertices.size());
+    table.vertices.drain([&](const Vertex* first, size_t n) {
+        std::memcpy(&values[at], first, n * sizeof(Vertex));
+        at += 9 * n;
+    });
+}
+
+} // namespace vornak::mesh
+
+using namespace vornak::mesh;
+
+void dedupVertices(const std::vector<float>& corners, std::vector<float>& data, std::vector<uint32_t>& ind) {
+    const uint32_t first = (uint32_t)(data.size() / 9); // the vertices join those data holds
+    VertexTable table(corners.size() / 9 / 4);
+    bool shareable;
+    for (size_t at = 0; at + 9 <= corners.size(); at += 9) ind.push_back(first + table.add(&corners[at], shareable));
+    moveVertices(table, data);
+}
