@@ -15,6 +15,13 @@
 
 using namespace vornak::mesh;
 
+// The block the text is read through. The fuzz build reads through a small one, so that its
+// short inputs cross block ends, and are read a second time, as long files are.
+#ifndef VORNAK_OBJ_READ_BLOCK
+#define VORNAK_OBJ_READ_BLOCK 65536
+#endif
+static constexpr size_t objReadBlock = VORNAK_OBJ_READ_BLOCK;
+
 // ============================================================================
 // OBJ fields
 // ============================================================================
@@ -429,7 +436,7 @@ static bool seekStream(std::istream& in, std::streampos at) {
 // such faces, and all after them, waiting until its end.
 static void readObj(std::istream& in, ObjLists& lists, const std::string& path) {
     std::vector<char> block;
-    resizeTo(block, (size_t)1 << 16);
+    resizeTo(block, objReadBlock);
     std::streampos start;
     size_t kept = 0;
     if (tellStream(in, start)) {
