@@ -7,6 +7,7 @@
 #include "../fuzz/decode_over_memory.h"
 #include "image.h"
 #include "image_bytes.h"
+#include "imagewalk.h"
 #include "stbdecoder.h"
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -757,6 +758,34 @@ TEST(ImageInputs, APngPaletteIndexPastItsPlteDrawsOpaqueBlackOverAnyMemory) {
         EXPECT_TRUE(zeros.pixels == ones.pixels);
         EXPECT_TRUE(zeros.pixels == c.want);
     }
+}
+
+// A PNG may hold several PLTE chunks, and stb takes each over the entries the ones before it
+// wrote: entries that only an earlier, longer PLTE holds keep its colours, and an index past
+// every one draws opaque black. The copy the decoder is handed grows by one palette at most,
+// however many PLTE chunks the file holds.
+TEST(ImageInputs, APngOfSeveralPltesDrawsTheEntriesStbKeepsAndGrowsByOnePaletteAtMost) {
+    auto png = [](const std::vector<Bytes>& palettes, const std::vector<int>& indices) {
+        Bytes header, png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, row = {0};
+        put32be(header, (uint32_t)indices.size()), put32be(header, 1), header.insert(header.end(), {8, 3, 0, 0, 0});
+        for (int index : indices) row.push_back((unsigned char)index);
+        pngChunk(png, "IHDR", header);
+        for (const Bytes& palette : palettes) pngChunk(png, "PLTE", palette);
+        pngChunk(png, "IDAT", zlibStored(row)), pngChunk(png, "IEND", {});
+        return png;
+    };
+    auto rgb = [](int r, int g, int b) { return glm::vec4((float)(r / 255.0), (float)(g / 255.0), (float)(b / 255.0), 1.0f); };
+    const Bytes file = png({{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {200, 201, 202}}, {0, 1, 2, 3, 250});
+    const Decoded zeros = decodeOver(0x00, file.data(), file.size(), 4);
+    const Decoded ones = decodeOver(0xFF, file.data(), file.size(), 4);
+    ASSERT_TRUE(zeros.ok) << zeros.problem;
+    EXPECT_TRUE(zeros.pixels == ones.pixels);
+    EXPECT_TRUE(zeros.pixels == (std::vector<glm::vec4>{rgb(200, 201, 202), rgb(4, 5, 6), rgb(7, 8, 9), rgb(10, 11, 12), rgb(0, 0, 0)}));
+
+    const Bytes many = png(std::vector<Bytes>(1000, Bytes{9, 9, 9}), {0, 1});
+    Bytes copy;
+    ASSERT_TRUE(mendedForDecoder(STB_FORMAT_PNG, many.data(), many.size(), copy));
+    EXPECT_LE(copy.size(), many.size() + 3 * 256);
 }
 
 // The HDR file of a run-length row cut after its mark, as a load from a path reads it.

@@ -100,16 +100,29 @@ std::vector<unsigned char> readImageFile(const char* path, std::string& problem)
     return bytes;
 }
 
+static std::string tooManyBytes() { return "more than the " + std::to_string(INT_MAX) + " bytes the decoder takes"; }
+
+// Points bytes and size at what the decoder is to read, a mended copy kept in `mended` of a
+// valid file it would misread or else the file's own bytes, and says why those are refused,
+// or "". Given zeroed, it receives the blocks that start as zeros.
+static std::string decoderBytes(StbFormat format, const unsigned char*& bytes, size_t& size,
+                                std::vector<unsigned char>& mended, BlocksToZero* zeroed) {
+    const size_t fileSize = size;
+    try {
+        if (mendedForDecoder(format, bytes, size, mended)) {
+            if (mended.size() > (size_t)INT_MAX) return tooManyBytes();
+            bytes = mended.data(), size = mended.size();
+        }
+        return formatProblem(format, bytes, size, zeroed);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory(fileSize);
+    }
+}
+
 std::string imageBytesProblem(const unsigned char* bytes, size_t size) {
     if (size > (size_t)INT_MAX) return "";
-    const StbFormat format = vornakStbFormat(bytes, (int)size);
-    try {
-        std::vector<unsigned char> mended;
-        if (mendedForDecoder(format, bytes, size, mended)) return formatProblem(format, mended.data(), mended.size());
-        return formatProblem(format, bytes, size);
-    } catch (const std::bad_alloc&) {
-        return outOfMemory(size);
-    }
+    std::vector<unsigned char> mended;
+    return decoderBytes(vornakStbFormat(bytes, (int)size), bytes, size, mended, nullptr);
 }
 
 // ============================================================================
@@ -189,7 +202,7 @@ ImagePixels decodeImageBytes(const unsigned char* bytes, size_t size, int channe
         return nullptr;
     }
     if (size == 0 || size > (size_t)INT_MAX) {
-        problem = size == 0 ? "no bytes" : "more than the " + std::to_string(INT_MAX) + " bytes the decoder takes";
+        problem = size == 0 ? "no bytes" : tooManyBytes();
         return nullptr;
     }
     // The decoder reads a mended copy of a valid file it would misread. The checks and the
@@ -200,14 +213,7 @@ ImagePixels decodeImageBytes(const unsigned char* bytes, size_t size, int channe
     const StbFormat format = vornakStbFormat(bytes, (int)size);
     std::vector<unsigned char> mended;
     BlocksToZero blocks;
-    try {
-        if (mendedForDecoder(format, bytes, size, mended) && mended.size() <= (size_t)INT_MAX)
-            bytes = mended.data(), size = mended.size();
-        problem = formatProblem(format, bytes, size, &blocks);
-    } catch (const std::bad_alloc&) {
-        problem = outOfMemory(fileSize);
-        return nullptr;
-    }
+    problem = decoderBytes(format, bytes, size, mended, &blocks);
     int w = 0, h = 0, c = 0;
     const bool known = problem.empty() && vornakStbInfo(bytes, (int)size, &w, &h, &c);
     if (known) problem = w == 0 || h == 0 ? "a picture of no pixels" : imageSizeProblem(w, h);

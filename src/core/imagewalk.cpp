@@ -213,21 +213,27 @@ std::string jpegProblem(const unsigned char* bytes, size_t size) { return walkJp
 // PNG
 // ============================================================================
 
+static uint32_t chunkType(const char* name) { return be32((const unsigned char*)name); }
 
-// stb (2.27) trusts a PNG's chunk lengths: it reserves an image data chunk's length before it
-// reads it, so a short file that claims a gigabyte would reserve a gigabyte. The chunks are
-// walked as the decoder walks them, up to IEND (whose length it never reads); a file without
-// IEND it never decodes.
-static std::string pngProblem(const unsigned char* bytes, size_t size) {
-    for (size_t at = 8; size - at >= 8;) {
+// The chunks of a PNG as stb (2.27) walks them: from byte 8 each its length, type, data and
+// CRC, up to IEND, whose length it never reads. `chunk` is given each chunk before IEND (where
+// it starts, its length and type). Why the walk stops short of IEND, or "": stb trusts a
+// chunk's length and reserves an image data chunk's before it reads it, so a short file that
+// claims a gigabyte would reserve a gigabyte; a file without IEND it never decodes.
+template <class Chunk> static std::string walkPngChunks(const unsigned char* bytes, size_t size, Chunk&& chunk) {
+    for (size_t at = 8; at <= size && size - at >= 8;) {
         const uint32_t length = be32(bytes + at), type = be32(bytes + at + 4);
-        at += 8;
-        if (type == be32((const unsigned char*)"IEND")) return "";
-        if (length > size - at)
+        if (type == chunkType("IEND")) return "";
+        if (length > size - at - 8)
             return "a PNG chunk of " + std::to_string(length) + " bytes, past the end of the file";
-        at += std::min<size_t>((size_t)length + 4, size - at); // the data and its CRC
+        chunk(at, length, type);
+        at += std::min<size_t>((size_t)length + 12, size - at);
     }
     return "a PNG that ends before its IEND chunk";
+}
+
+static std::string pngProblem(const unsigned char* bytes, size_t size) {
+    return walkPngChunks(bytes, size, [](size_t, uint32_t, uint32_t) {});
 }
 
 // stb (2.27) inflates a PNG's image data into a buffer of the size its header gives, and
@@ -253,45 +259,44 @@ static uint32_t pngCrc(const unsigned char* p, size_t n) {
     return ~crc;
 }
 
-// stb (2.27) looks a palette PNG's indices up in 256 entries on its stack, of which a PLTE
-// chunk fills as many as it holds: an index past them draws whatever the stack held. Each
-// PLTE shorter than the file's depth can index is padded with opaque black, so such an index
-// draws black. stb refuses a tRNS chunk longer than the PLTE before it, and an empty or
-// uneven PLTE: a file with one is left as it is, to be refused as before.
+// stb (2.27) looks a palette PNG's indices up in 256 entries on its stack, of which each PLTE
+// chunk writes as many as it holds, over what an earlier one wrote: an index past the
+// longest draws whatever the stack held. When the longest is shorter than the file's depth
+// can index, the last PLTE is replaced by the whole palette stb ends with, padded with opaque
+// black, so such an index draws black and every other the colour it draws from the file
+// alone; the copy is at most 768 bytes longer. stb refuses a tRNS chunk longer than the PLTE
+// before it, and an empty, uneven or overlong PLTE: a file with one is left as it is, to be
+// refused as before.
 static bool pngPalettePadded(const unsigned char* bytes, size_t size, std::vector<unsigned char>& copy) {
-    const uint32_t PLTE = be32((const unsigned char*)"PLTE"), tRNS = be32((const unsigned char*)"tRNS");
-    if (size < 33 || be32(bytes + 8) != 13 || be32(bytes + 12) != be32((const unsigned char*)"IHDR")) return false;
+    if (size < 33 || be32(bytes + 8) != 13 || be32(bytes + 12) != chunkType("IHDR")) return false;
     const int depth = bytes[24], colour = bytes[25];
     if (colour != 3 || (depth != 1 && depth != 2 && depth != 4 && depth != 8)) return false;
     const uint32_t reach = 1u << depth;
-    std::vector<size_t> shortPalettes;
-    uint32_t entries = 0; // of the last PLTE, as stb counts them
-    for (size_t at = 8; size - at >= 8;) {
-        const uint32_t length = be32(bytes + at), type = be32(bytes + at + 4);
-        if (type == be32((const unsigned char*)"IEND")) break;
-        if (length > size - at - 8) return false; // refused by the chunk walk
-        if (type == PLTE) {
-            if (length == 0 || length % 3 || length > 3 * 256) return false;
+    unsigned char palette[3 * 256] = {};
+    uint32_t entries = 0, written = 0; // of the last PLTE, and of the longest
+    size_t last = 0;                   // where the last PLTE starts
+    bool refused = false;
+    const std::string problem = walkPngChunks(bytes, size, [&](size_t at, uint32_t length, uint32_t type) {
+        if (type == chunkType("PLTE")) {
+            refused = refused || length == 0 || length % 3 || length > 3 * 256;
+            if (refused) return;
             entries = length / 3;
-            if (entries < reach) shortPalettes.push_back(at);
+            written = std::max(written, entries);
+            std::memcpy(palette, bytes + at + 8, length);
+            last = at;
         }
-        if (type == tRNS && entries && length > entries) return false;
-        at += std::min<size_t>((size_t)length + 12, size - at);
-    }
-    if (shortPalettes.empty()) return false;
-    copy.reserve(size + shortPalettes.size() * 3 * reach);
-    size_t from = 0;
-    for (size_t at : shortPalettes) {
-        const uint32_t length = be32(bytes + at);
-        copy.insert(copy.end(), bytes + from, bytes + at);
-        putBe32(copy, 3 * reach);
-        const size_t chunk = copy.size();
-        copy.insert(copy.end(), bytes + at + 4, bytes + at + 8 + length); // its type and colours
-        copy.insert(copy.end(), 3 * reach - length, 0);
-        putBe32(copy, pngCrc(&copy[chunk], copy.size() - chunk));
-        from = std::min(size, at + 12 + length);
-    }
-    copy.insert(copy.end(), bytes + from, bytes + size);
+        refused = refused || (type == chunkType("tRNS") && entries && length > entries);
+    });
+    if (!problem.empty() || refused || written == 0 || written >= reach) return false;
+    copy.reserve(size + 3 * reach);
+    copy.assign(bytes, bytes + last);
+    putBe32(copy, 3 * reach);
+    const size_t chunk = copy.size();
+    putBe32(copy, chunkType("PLTE"));
+    copy.insert(copy.end(), palette, palette + 3 * written);
+    copy.insert(copy.end(), 3 * (reach - written), 0);
+    putBe32(copy, pngCrc(&copy[chunk], copy.size() - chunk));
+    copy.insert(copy.end(), bytes + last + 12 + be32(bytes + last), bytes + size);
     return true;
 }
 
@@ -507,7 +512,7 @@ static std::string tgaProblem(const unsigned char* bytes, size_t size) {
     if (indexed && paletteStart > 0)
         return "a TGA colour map whose first entry is " + std::to_string(paletteStart) +
                ", not 0, which the decoder misreads";
-    const long long start = 18 + idLength + (indexed ? paletteStart + paletteLength * entryBytes : 0);
+    const long long start = 18 + idLength + (indexed ? paletteLength * entryBytes : 0);
     const long long pixels = (long long)width * height;
     if (type < 8) {
         const long long present = std::max(0LL, (long long)size - start), need = pixels * pixelBytes;

@@ -20,7 +20,7 @@ std::string formatProblem(StbFormat format, const unsigned char* bytes, size_t s
 
 // For a valid file the decoder misreads, the same picture as bytes it reads right: a palette
 // PNG whose PLTE holds fewer colours than its indices reach, with that PLTE padded with
-// opaque black; an OS/2 BMP of 1, 4 or 8 bits a pixel, with a 40-byte header and 4-byte
-// palette entries. False, and copy untouched, when the file's own bytes serve. May throw
+// opaque black (at most 768 bytes more); an OS/2 BMP of 1, 4 or 8 bits a pixel, with a
+// 40-byte header and 4-byte palette entries. False, and copy untouched, when the file's own bytes serve. May throw
 // std::bad_alloc.
 bool mendedForDecoder(StbFormat format, const unsigned char* bytes, size_t size, std::vector<unsigned char>& copy);
