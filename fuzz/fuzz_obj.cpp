@@ -9,6 +9,10 @@
 #include <sstream>
 
 namespace {
+// Read through blocks of 256 bytes instead of 64 KiB, inputs of a few KiB cross block ends
+// and are read a second time as long files are, thousands a second.
+constexpr size_t objFuzzBlock = 256;
+
 // Text that can be read once only, as from a pipe.
 struct FuzzOneWay : std::streambuf {
     std::string text;
@@ -19,7 +23,7 @@ struct FuzzOneWay : std::streambuf {
 MeshData importLikePlainly(std::istream& in, const ObjReading& plain) {
     std::ostringstream sink;
     std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
-    MeshData mesh = importObj(in, "m.obj");
+    MeshData mesh = importObj(in, "m.obj", objFuzzBlock);
     std::cout.rdbuf(saved);
     std::string printed;
     for (const std::string& line : plain.lines) printed += line + "\n";

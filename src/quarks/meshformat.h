@@ -54,8 +54,10 @@ void dedupVertices(const std::vector<float>& corners, std::vector<float>& data, 
 // was skipped: "Failed to load object <path>: out of memory for N bytes" or "...: the stream
 // failed: <its reason>". The mesh holds just the room its vertices and indices take. Lines
 // are counted in 64 bits, and equal vertices are found through a hash keyed afresh in each
-// process, so that the work follows the text's length on any input.
-MeshData importObj(std::istream& text, const std::string& path);
+// process, so that the work follows the text's length on any input. `block` is the bytes read
+// at a time (16 at least): the fuzz target reads through a small one, so that its short texts
+// cross block ends as long files do.
+MeshData importObj(std::istream& text, const std::string& path, size_t block = (size_t)1 << 16);
 
 // ---- ".qrk" bytes ----
 

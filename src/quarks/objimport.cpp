@@ -15,13 +15,6 @@
 
 using namespace vornak::mesh;
 
-// The block the text is read through. The fuzz build reads through a small one, so that its
-// short inputs cross block ends, and are read a second time, as long files are.
-#ifndef VORNAK_OBJ_READ_BLOCK
-#define VORNAK_OBJ_READ_BLOCK 65536
-#endif
-static constexpr size_t objReadBlock = VORNAK_OBJ_READ_BLOCK;
-
 // ============================================================================
 // OBJ fields
 // ============================================================================
@@ -434,9 +427,9 @@ static bool seekStream(std::istream& in, std::streampos at) {
 // should a face come before a texture coordinate or normal it names, when its stream can
 // go back to its start: that is tried once the first block is read. Any other text keeps
 // such faces, and all after them, waiting until its end.
-static void readObj(std::istream& in, ObjLists& lists, const std::string& path) {
+static void readObj(std::istream& in, ObjLists& lists, const std::string& path, size_t blockSize) {
     std::vector<char> block;
-    resizeTo(block, objReadBlock);
+    resizeTo(block, std::max<size_t>(blockSize, 16));
     std::streampos start;
     size_t kept = 0;
     if (tellStream(in, start)) {
@@ -473,7 +466,7 @@ static MeshData takeMesh(ObjLists& lists) {
     return mesh;
 }
 
-MeshData importObj(std::istream& in, const std::string& path) {
+MeshData importObj(std::istream& in, const std::string& path, size_t block) {
     std::cout << "Loading object     " << path << std::endl;
     // The stream reads to its end with nothing thrown, whatever it is set to throw on, except
     // what its buffer throws when it fails (a filter on corrupt data), which says why. Its
@@ -487,7 +480,7 @@ MeshData importObj(std::istream& in, const std::string& path) {
     std::string note, failure;
     try {
         ObjLists lists;
-        readObj(in, lists, path);
+        readObj(in, lists, path, block);
         for (const std::string& part :
              {skipNote(lists.badRecords, "unreadable record", "unreadable records"),
               skipNote(lists.badFaces, "malformed face", "malformed faces"),
