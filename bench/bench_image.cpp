@@ -4,8 +4,10 @@
 // pixels a side, photo-like (gradients with noise) and flat (one colour), decoded to RGBA;
 // JPEG pictures of 1024 and 4096, photo-like, to RGB; and the 1024 photo as cjpeg writes it
 // with a restart interval of a row of blocks (bench/images/photo_restart.jpg, made once with
-// libjpeg-turbo's cjpeg -quality 90 -restart 1), whose planes start as zeros.
+// libjpeg-turbo's cjpeg -quality 90 -restart 1), whose planes start as zeros; and a 1024
+// palette PNG of 200 colours at 8 bits, whose short PLTE the guarded decode pads in a copy.
 #include "imagedecode.h"
+#include "../tests/image_bytes.h"
 #include <stb_image.h>
 #include <stb_image_write.h>
 #include <benchmark/benchmark.h>
@@ -17,7 +19,10 @@
 
 namespace {
 
-enum Format { PNG, JPEG, JPEG_RESTARTS };
+enum Format { PNG, JPEG, JPEG_RESTARTS, PNG_PALETTE };
+
+// stb's deflate, which its PNG writer uses; freed with free().
+extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int size, int* outSize, int quality);
 
 // The file of a side x side picture, made once a kind.
 const std::vector<unsigned char>& fileBytes(Format format, int side, bool photo) {
@@ -27,6 +32,26 @@ const std::vector<unsigned char>& fileBytes(Format format, int side, bool photo)
     if (format == JPEG_RESTARTS) { // read from the repository root, where scripts/bench runs
         std::ifstream in("bench/images/photo_restart.jpg", std::ios::binary);
         file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return file;
+    }
+    if (format == PNG_PALETTE) { // photo-like indices into 200 grey-blue colours, rows unfiltered
+        Bytes header, palette, rows;
+        put32be(header, (uint32_t)side), put32be(header, (uint32_t)side), header.insert(header.end(), {8, 3, 0, 0, 0});
+        for (int i = 0; i < 200; i++) palette.insert(palette.end(), {(unsigned char)i, (unsigned char)i, 255});
+        unsigned seed = 1;
+        for (int y = 0; y < side; y++) {
+            rows.push_back(0);
+            for (int x = 0; x < side; x++) {
+                seed = seed * 1103515245u + 12345u;
+                rows.push_back((unsigned char)(((x + y) * 100 / side + (seed >> 29)) % 200));
+            }
+        }
+        int size = 0;
+        unsigned char* deflated = stbi_zlib_compress(rows.data(), (int)rows.size(), &size, 8);
+        file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        pngChunk(file, "IHDR", header), pngChunk(file, "PLTE", palette);
+        pngChunk(file, "IDAT", Bytes(deflated, deflated + size)), pngChunk(file, "IEND", {});
+        free(deflated);
         return file;
     }
     std::vector<unsigned char> rgba((size_t)side * side * 4);
@@ -51,8 +76,8 @@ const std::vector<unsigned char>& fileBytes(Format format, int side, bool photo)
     return file;
 }
 
-// Arguments: the format (0 PNG, 1 JPEG, 2 JPEG with a restart interval), the side, and 1 for
-// photo-like or 0 for flat.
+// Arguments: the format (0 PNG, 1 JPEG, 2 JPEG with a restart interval, 3 palette PNG), the
+// side, and 1 for photo-like or 0 for flat.
 void BM_DecodeGuarded(benchmark::State& state) {
     const Format format = (Format)state.range(0);
     const std::vector<unsigned char>& file = fileBytes(format, (int)state.range(1), state.range(2) != 0);
@@ -60,7 +85,7 @@ void BM_DecodeGuarded(benchmark::State& state) {
     for (auto _ : state) {
         int w = 0, h = 0, channels = 0;
         std::string problem;
-        ImagePixels pixels = decodeImageBytes(file.data(), file.size(), format == PNG ? 4 : 3, w, h, channels, problem);
+        ImagePixels pixels = decodeImageBytes(file.data(), file.size(), format == PNG || format == PNG_PALETTE ? 4 : 3, w, h, channels, problem);
         benchmark::DoNotOptimize(pixels.get());
     }
 }
@@ -71,7 +96,7 @@ void BM_DecodeAlone(benchmark::State& state) {
     if (file.empty()) state.SkipWithError("bench/images/photo_restart.jpg is read from the repository root");
     for (auto _ : state) {
         int w = 0, h = 0, channels = 0;
-        unsigned char* pixels = stbi_load_from_memory(file.data(), (int)file.size(), &w, &h, &channels, format == PNG ? 4 : 3);
+        unsigned char* pixels = stbi_load_from_memory(file.data(), (int)file.size(), &w, &h, &channels, format == PNG || format == PNG_PALETTE ? 4 : 3);
         benchmark::DoNotOptimize(pixels);
         stbi_image_free(pixels);
     }
@@ -84,6 +109,7 @@ void sizes(benchmark::internal::Benchmark* b) {
         for (int photo : {1, 0}) b->Args({PNG, side, photo});
     for (int side : {1024, 4096}) b->Args({JPEG, side, 1});
     b->Args({JPEG_RESTARTS, 1024, 1});
+    b->Args({PNG_PALETTE, 1024, 1});
     b->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_DecodeGuarded)->Apply(sizes);

@@ -963,9 +963,9 @@ TEST_F(ParagraphTest, RowsShowAllTheirInkWhereTheyWereMeasured) {
         }
 }
 
-// A row turns about the middle of its own ink, so a half turn about any axis keeps all of it
-// where it stood upright, read backwards; the rows turned upside down used to turn about the
-// middle of their 1.5-size box, half a size above their ink, and lost half a row.
+// A row turns about the middle of its own ink, up and down as well as across, so a half turn
+// about any axis keeps all of it where it stood upright, read backwards; turned about the
+// middle of its 1.5-size box, half a size above its ink, it would lose half a row.
 TEST_F(ParagraphTest, RowsTurnedByAHalfTurnKeepAllTheirInk) {
     const float pi = glm::pi<float>();
     struct Case {
