@@ -133,6 +133,24 @@ unsigned long long doubleBits(double v) {
 // Text
 // ============================================================================
 
+thread_local int tagPrintingDepth = 0;
+
+TagPrinting::TagPrinting() : unwinding(std::uncaught_exceptions()) { tagPrintingDepth++; }
+
+TagPrinting::~TagPrinting() noexcept(false) {
+    if (--tagPrintingDepth > 0) return;
+    // Leaving by an exception, a flush that fails (on a stream set to throw) must not end
+    // the program; leaving normally, it fails as any write to std::cout would.
+    if (std::uncaught_exceptions() == unwinding) {
+        std::cout.flush();
+        return;
+    }
+    try {
+        std::cout.flush();
+    } catch (...) {
+    }
+}
+
 void traceLoading(const char* what, const std::string& name) {
     std::cout << "Loading " << what << ": " << name.size() << name << ": " << name;
 }

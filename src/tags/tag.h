@@ -68,6 +68,18 @@ unsigned int floatBits(float v);
 unsigned long long doubleBits(double v);
 
 // ---- text ----
+// Tag operations that print (loads, parses, writes) running on this thread, the outer one
+// counted with the ones it calls. Lines go out without a flush each; the outermost
+// operation flushes standard output once when it ends, by return or by exception.
+extern thread_local int tagPrintingDepth;
+struct TagPrinting {
+    TagPrinting();
+    ~TagPrinting() noexcept(false); // a failing flush throws where std::cout is set to
+    TagPrinting(const TagPrinting&) = delete;
+    TagPrinting& operator=(const TagPrinting&) = delete;
+private:
+    int unwinding; // exceptions in flight when the operation began
+};
 // Starts a trace line: "Loading " + what + ": " + name length + name + ": " + name.
 void traceLoading(const char* what, const std::string& name);
 // v as printf's "%g" renders it.
