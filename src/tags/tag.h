@@ -68,9 +68,10 @@ unsigned int floatBits(float v);
 unsigned long long doubleBits(double v);
 
 // ---- text ----
-// Tag operations that print (loads, parses, writes) running on this thread, the outer one
-// counted with the ones it calls. Lines go out without a flush each; the outermost
-// operation flushes standard output once when it ends, by return or by exception.
+// Tag operations that print (a load, a parse, a write) running on this thread, those an
+// outer one calls included. Their lines go out without a flush each: the outermost flushes
+// standard output once when it ends, by return or by exception. Each such operation keeps
+// a TagPrinting alive while it runs, which counts it and flushes.
 extern thread_local int tagPrintingDepth;
 struct TagPrinting {
     TagPrinting();
