@@ -1,6 +1,7 @@
-// Widget costs: a paragraph's layout and render for a page of text (about 2,000 words), and
-// a particle draw of 10,000 instances next to 10,000 plain draws of the quad. Needs a GL
-// context: run from the repository root under a display (scripts/with-display build/bench/bench_quarks).
+// Widget costs: a paragraph's layout and render for a page of text (about 2,000 words), a
+// particle draw of 10,000 instances next to 10,000 plain draws of the quad, and 8,000 and
+// 32,000 particles added one by one and drawn. Needs a GL context: run from the repository
+// root under a display (scripts/with-display build/bench/bench_quarks).
 #include "bench_start.h"
 #include "paragraphquark.h"
 #include "particlequark.h"
@@ -53,7 +54,7 @@ static void fillParticles(ParticleQuark& p) {
     for (int i = 0; i + 1 < particleCount; ++i)
         p.instances.push_back(modelMatrix(glm::vec3(spot(), spot(), spot() * 5 - 5), glm::vec3(0.001f), 0, 0, 0,
                                           glm::mat4(1)));
-    p.addInstance(glm::vec3(0, 0, -1), glm::vec3(0.001f), glm::vec3(0)); // uploads and attaches once
+    p.addInstance(glm::vec3(0, 0, -1), glm::vec3(0.001f), glm::vec3(0)); // attaches the buffer; the first draw uploads
 }
 
 // World mode: every draw sorts the (already sorted) list far-first and uploads it again.
@@ -78,6 +79,23 @@ static void BM_ParticleDrawUi(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * particleCount);
 }
 BENCHMARK(BM_ParticleDrawUi)->Unit(benchmark::kMicrosecond);
+
+// Adding instances one by one to a new quark, then its first draw: argument, how many. The
+// adds and the one upload they leave for the draw grow with the count alone.
+static void BM_ParticleAddThenDraw(benchmark::State& state) {
+    const int count = (int)state.range(0);
+    for (auto _ : state) {
+        ParticleQuark p;
+        p.setBool(0, true);
+        for (int i = 0; i < count; ++i)
+            p.addInstance(glm::vec3((float)(i % 800), (float)(i / 800 % 800), 0), glm::vec3(1), glm::vec3(0));
+        p.draw();
+        glFinish();
+    }
+    resetDrawState();
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ParticleAddThenDraw)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 // The reference: the same number of quads as separate plain draws.
 static void BM_QuadDrawsReference(benchmark::State& state) {

@@ -41,6 +41,29 @@ inline TagBuffer tagHeader(int kind, const std::string& name) {
     return tagBytes({kind}) + bigEndian(name.size(), 2) + textBytes(name);
 }
 
+// A tree that reaches every line the tags print: a child of each kind (those that trace
+// their own load among them), lists of numbers, strings and raw bytes, a negative and an
+// empty array count, a skipped kind byte, names empty, with a zero byte and running into
+// their length, and compounds nested two deep.
+inline TagBuffer printingTree() {
+    TagBuffer deepest = tagHeader(10, "") + tagHeader(8, "deep") + tagBytes({0, 1, 'x'}) + tagHeader(12, "none") +
+                        bigEndian(0, 4) + tagBytes({0});
+    TagBuffer inner = tagHeader(10, "inner") + tagHeader(2, "") + tagBytes({0, 7}) + tagHeader(5, "f") +
+                      bigEndian(0x40000000, 4) + tagHeader(7, "e") + bigEndian(0, 4) + deepest + tagBytes({0});
+    return tagHeader(10, "printed") + tagHeader(1, "b") + tagBytes({0x80}) + tagHeader(2, "s") + tagBytes({0xFF, 0xFE}) +
+           tagHeader(3, "i") + bigEndian(123456, 4) + tagHeader(4, "l") + bigEndian(-9000000000LL, 8) +
+           tagHeader(5, "7x") + bigEndian(0x3FC00000, 4) + tagHeader(6, "d") + bigEndian(0x3EE4F8B588E368F1ULL, 8) +
+           tagHeader(7, "bytes") + bigEndian(3, 4) + tagBytes({1, 10, 255}) + tagHeader(7, "") + bigEndian(-1, 4) +
+           tagHeader(8, "str") + tagBytes({0, 8}) + textBytes("hi there") +
+           tagHeader(9, "shorts") + tagBytes({2}) + bigEndian(2, 4) + tagBytes({0, 1, 1, 44}) +
+           tagHeader(9, "words") + tagBytes({8}) + bigEndian(2, 4) + tagBytes({0, 1, 'a', 0, 2, 'b', 'c'}) +
+           tagHeader(9, "floats") + tagBytes({5}) + bigEndian(2, 4) + bigEndian(0x3FC00000, 4) + bigEndian(0x4CBEBC20, 4) +
+           tagHeader(9, "raw") + tagBytes({10}) + bigEndian(3, 4) + tagBytes({1, 2, 3}) +
+           tagHeader(11, "ia") + bigEndian(2, 4) + bigEndian(-1, 4) + bigEndian(2, 4) +
+           tagHeader(12, "la") + bigEndian(1, 4) + bigEndian(-5, 8) + tagBytes({13}) + inner +
+           tagHeader(3, std::string("a\0b", 3)) + bigEndian(9, 4) + tagBytes({0});
+}
+
 // ============================================================================
 // Generated trees
 // ============================================================================

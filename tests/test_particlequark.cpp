@@ -110,7 +110,6 @@ TEST_F(ParticleTest, AddInstanceSharesOneBuffer) {
     b.addInstance(at(4, 5, 6));
     b.addInstance(at(7, 8, 9));
     EXPECT_EQ(particleInstanceBuffer, buffer);
-    EXPECT_EQ(bufferContents(), b.instances);
     EXPECT_EQ(a.getIndexCount(), 6);
     EXPECT_EQ(b.getIndexCount(), 6);
     GLint boundVao = -1;
@@ -134,6 +133,8 @@ TEST_F(ParticleTest, AddInstanceSharesOneBuffer) {
         EXPECT_EQ((uintptr_t)offset, 16u * (location - 3)) << location;
     }
     glBindVertexArray(0);
+    b.draw(); // the list goes up with the draw
+    EXPECT_EQ(bufferContents(), b.instances);
 }
 
 // An empty quark draws nothing and leaves the shared buffer as it found it: not made when
@@ -230,6 +231,57 @@ TEST_F(ParticleTest, UiModeDrawsTheListItsOwnerEditedDirectly) {
             EXPECT_EQ(pixelAt(spots[i].x, spots[i].y), s.shown[i] ? glm::ivec3(255, 255, 0) : glm::ivec3(0))
                 << s.what << ", spot " << i;
     }
+}
+
+// Instances added one by one go up with the next draw, however many came since the last
+// and whichever quark drew in between: 1,600 discs on a grid, the first half drawn before the
+// second is added, another quark drawn before the whole; then the last one replaced by an
+// add, which leaves the list as long as it was.
+TEST_F(ParticleTest, ADrawAfterManyAddsShowsEveryInstance) {
+    ASSERT_EQ(glm::ivec2(screenWidth, screenHeight), glm::ivec2(800, 800));
+    auto disc = [](glm::vec2 at) { return modelMatrix(glm::vec3(at, 0), glm::vec3(8, 8, 1), 0, 0, 0, glm::mat4(1.0f)); };
+    std::vector<glm::vec2> grid, others;
+    for (int row = 0; row < 40; row++)
+        for (int column = 0; column < 40; column++) grid.push_back(glm::vec2(10 + 20 * column, 10 + 20 * row));
+    for (int k = 0; k < 5; k++) others.push_back(glm::vec2(20 + 160 * k, 400));
+    const glm::vec2 replacement(400, 20);
+
+    ParticleQuark p, other;
+    for (ParticleQuark* q : {&p, &other}) {
+        q->setBool(0, true);
+        q->setVec4(0, glm::vec4(1, 1, 0, 1));
+    }
+    for (glm::vec2 o : others) other.addInstance(disc(o));
+    // How many of `spots` the window does not show as wanted after a clear and f, and a few.
+    auto wrong = [&](const std::function<void()>& f, const std::vector<glm::vec2>& spots, bool wanted) {
+        prepareWindow();
+        f();
+        const std::vector<glm::u8vec4> px = readPixels(0, 0, 800, 800);
+        std::string out;
+        int count = 0;
+        for (glm::vec2 s : spots) {
+            const glm::u8vec4 c = px[(size_t)(799 - (int)s.y) * 800 + (int)s.x];
+            if ((c == glm::u8vec4(255, 255, 0, 255)) != wanted && ++count <= 3) out += glm::to_string(s) + " ";
+        }
+        return count ? std::to_string(count) + " of " + std::to_string(spots.size()) + ", as " + out : "";
+    };
+    const std::vector<glm::vec2> firstHalf(grid.begin(), grid.begin() + 800), secondHalf(grid.begin() + 800, grid.end());
+
+    for (glm::vec2 s : firstHalf) p.addInstance(disc(s));
+    EXPECT_EQ(wrong([&] { p.draw(); }, firstHalf, true), "");
+    EXPECT_EQ(wrong([&] { p.draw(); }, secondHalf, false), "");
+
+    for (glm::vec2 s : secondHalf) p.addInstance(disc(s));
+    other.draw();
+    EXPECT_EQ(wrong([&] { p.draw(); }, grid, true), "");
+    EXPECT_EQ(wrong([&] { p.draw(); }, others, false), "");
+    EXPECT_EQ(primitivesDrawn([&] { p.draw(); }), 2u * 1600);
+
+    p.instances.pop_back();
+    p.addInstance(disc(replacement));
+    EXPECT_EQ(wrong([&] { p.draw(); }, {replacement}, true), "");
+    EXPECT_EQ(wrong([&] { p.draw(); }, {grid.back()}, false), "");
+    EXPECT_EQ(wrong([&] { p.draw(); }, std::vector<glm::vec2>(grid.begin(), grid.end() - 1), true), "");
 }
 
 // Every draw that uploads leaves GL_ARRAY_BUFFER unbound, so no later attribute set-up

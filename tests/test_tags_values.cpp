@@ -2,6 +2,7 @@
 // extents, payloads, bytes written back, trace lines, and the list's decoded elements.
 #include "bytearraytag.h"
 #include "bytetag.h"
+#include "compoundtag.h"
 #include "doubletag.h"
 #include "floattag.h"
 #include "harness.h"
@@ -13,8 +14,10 @@
 #include "shorttag.h"
 #include "stringtag.h"
 #include "tag_trees.h"
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -300,5 +303,108 @@ TEST(TagLists, DecodingStopsAtAnElementThatIsNotWhole) {
         list.load(c.second.data(), (int)c.second.size(), 0);
         ASSERT_EQ(list.data.size(), c.dataSize);
         EXPECT_EQ(filled(list.getValues()), c.filled);
+    }
+}
+
+// ============================================================================
+// Lengths the layout cannot hold
+// ============================================================================
+
+namespace {
+
+// A tag of kind T named `name`, its other fields as constructed.
+template <class T> T* named(const std::string& name) {
+    T* t = new T;
+    t->name = name;
+    return t;
+}
+using MakeNamed = Tag* (*)(const std::string&);
+template <class T> Tag* namedTag(const std::string& name) { return named<T>(name); }
+
+// n bytes of every value, zero included, so that a name cut or shifted shows.
+std::string longText(size_t n) {
+    std::string s(n, ' ');
+    for (size_t i = 0; i < n; i++) s[i] = (char)(i * 7 % 251);
+    return s;
+}
+
+// The message of the std::length_error that f throws, or "" when it throws none.
+std::string refusal(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::length_error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+} // namespace
+
+TEST(TagLengths, NamesOf65535BytesRoundTripAndLongerOnesAreRefused) {
+    const struct { const char* kind; MakeNamed make; } kinds[] = {
+        {"ByteTag", namedTag<ByteTag>},           {"ShortTag", namedTag<ShortTag>},
+        {"IntTag", namedTag<IntTag>},             {"LongTag", namedTag<LongTag>},
+        {"FloatTag", namedTag<FloatTag>},         {"DoubleTag", namedTag<DoubleTag>},
+        {"ByteArrayTag", namedTag<ByteArrayTag>}, {"StringTag", namedTag<StringTag>},
+        {"ListTag", namedTag<ListTag>},           {"CompoundTag", namedTag<CompoundTag>},
+        {"IntArrayTag", namedTag<IntArrayTag>},   {"LongArrayTag", namedTag<LongArrayTag>},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        CaptureStdout quiet;
+        std::unique_ptr<Tag> longest(k.make(longText(65535)));
+        TagBuffer bytes = writtenBytes(longest->toBytes());
+        ASSERT_GT(bytes.size(), 3u + 65535);
+        EXPECT_EQ(TagBuffer(bytes.begin() + 1, bytes.begin() + 3), tagBytes({0xFF, 0xFF}));
+        EXPECT_EQ(std::string(bytes.begin() + 3, bytes.begin() + 3 + 65535), longText(65535));
+        std::unique_ptr<Tag> back(k.make(""));
+        back->load(bytes.data(), (int)bytes.size(), 0);
+        EXPECT_EQ(back->getEnd(bytes.data(), (int)bytes.size(), 0), (int)bytes.size());
+        EXPECT_EQ(writtenBytes(back->toBytes()), bytes);
+
+        for (size_t n : {65536, 70000, 131072}) {
+            std::unique_ptr<Tag> tooLong(k.make(longText(n)));
+            const std::string message = refusal([&] { tooLong->toBytes(); });
+            // The name's first bytes stand in the message, those that are not printable escaped.
+            EXPECT_TRUE(holds(message, std::string(k.kind) + " \"\\x00\\x07\\x0e\\x15\\x1c#*") &&
+                        holds(message, "name of " + std::to_string(n) + " bytes"))
+                << n << ": " << message;
+        }
+    }
+}
+
+TEST(TagLengths, StringValuesOf65535BytesRoundTripAndLongerOnesAreRefused) {
+    // Written alone, as a compound's child and two compounds deep: no wrong length anywhere.
+    using Place = std::function<std::unique_ptr<Tag>(Tag*)>;
+    const Place alone = [](Tag* s) { return std::unique_ptr<Tag>(s); };
+    const Place inCompound = [](Tag* s) {
+        auto* c = named<CompoundTag>("c");
+        c->tags = {named<ByteTag>("before"), s};
+        return std::unique_ptr<Tag>(c);
+    };
+    const Place twoDeep = [&](Tag* s) {
+        auto* outer = named<CompoundTag>("outer");
+        outer->tags = {inCompound(s).release()};
+        return std::unique_ptr<Tag>(outer);
+    };
+    for (const Place& place : {alone, inCompound, twoDeep}) {
+        CaptureStdout quiet;
+        for (size_t n : {65535, 65536, 70000, 131072}) {
+            SCOPED_TRACE(n);
+            auto* s = named<StringTag>("s");
+            s->value = longText(n);
+            std::unique_ptr<Tag> tree = place(s);
+            if (n <= 65535) {
+                TagBuffer bytes = writtenBytes(tree->toBytes());
+                TagBuffer stringTag = tagHeader(8, "s") + tagBytes({0xFF, 0xFF}) + textBytes(longText(n));
+                EXPECT_NE(std::search(bytes.begin(), bytes.end(), stringTag.begin(), stringTag.end()), bytes.end());
+                continue;
+            }
+            const std::string message = refusal([&] { tree->toBytes(); });
+            EXPECT_TRUE(holds(message, "StringTag \"s\"") && holds(message, "value of " + std::to_string(n) + " bytes"))
+                << message;
+        }
     }
 }

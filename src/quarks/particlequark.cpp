@@ -49,9 +49,12 @@ ParticleQuark::~ParticleQuark() {
 
 void ParticleQuark::addInstance(glm::mat4 model) {
     instances.push_back(model);
+    // The list goes up at the next draw, once however many were added since: uploaded here,
+    // adding n instances would upload n squared matrices.
+    listChanged = true;
     const GLuint vao = getInt(4);
     if (particleInstanceBuffer == 0) glGenBuffers(1, &particleInstanceBuffer);
-    uploadInstances(this, instances);
+    glBindBuffer(GL_ARRAY_BUFFER, particleInstanceBuffer);
     glBindVertexArray(vao);
     // One matrix column per location, one matrix per instance.
     for (GLuint location = 3; location <= 6; location++) {
@@ -72,9 +75,10 @@ void ParticleQuark::draw() {
     if (instances.empty()) return;
     const bool ui = getBool(0);
     if (!ui) std::sort(instances.begin(), instances.end(), compareFarFirst);
-    // Ui mode keeps its list where it is unless another quark's replaced it since.
-    if (!ui || particleInstanceHolder != this || particleInstanceCount != instances.size()) {
+    // Ui mode keeps its list where it is unless it changed or another quark's replaced it.
+    if (!ui || listChanged || particleInstanceHolder != this || particleInstanceCount != instances.size()) {
         uploadInstances(this, instances);
+        listChanged = false;
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
     applyState();

@@ -21,15 +21,18 @@ bool compareFarFirst(glm::mat4 a, glm::mat4 b);
 class ParticleQuark : public Quark {
 public:
     std::vector<glm::mat4> instances; // model matrix of every instance; only grows
+    bool listChanged = false;         // instances added since this quark's last upload
 
     ParticleQuark(); // instancing program, glyph mode, "res/textures/circleDist.png" (once the framework is up)
     ParticleQuark(const ParticleQuark&) = default;
     ParticleQuark& operator=(const ParticleQuark& other); // the buffer no longer holds this quark's list
     ~ParticleQuark();                                     // forgets itself as the buffer's holder
 
-    void addInstance(glm::mat4 model); // appends, re-uploads the list, attaches it at locations 3 to 6
+    // Appends (the list is uploaded at the next draw) and attaches the shared buffer to the
+    // quark's vertex array at locations 3 to 6, one matrix per instance.
+    void addInstance(glm::mat4 model);
     void addInstance(glm::vec3 position, glm::vec3 scale, glm::vec3 rotation);
-    // World space: sorts far-first and re-uploads. Ui mode: keeps the order and re-uploads
-    // only when the buffer holds another list. Then one instanced draw of this quark's own.
+    // World space: sorts far-first and uploads. Ui mode: keeps the order and uploads only
+    // when the list changed or the buffer holds another. Then one instanced draw of its own.
     void draw() override;
 };

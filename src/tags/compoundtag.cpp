@@ -94,15 +94,15 @@ bool parseCompound(CompoundTag& c, const unsigned char* data, int size, int pos,
         return false;
     }
     c.name = tagName(data, pos);
-    std::cout << "Loading compound: " << c.name << " (" << c.name << ")" << std::endl;
+    std::cout << "Loading compound: " << c.name << " (" << c.name << ")\n";
     text.append(indent).append("CompoundTag(").append(c.name).append("): {\n");
     pos += 3 + (int)c.name.size();
     while (pos < size) {
         int k = data[pos];
-        std::cout << "ID: " << k << std::endl;
+        std::cout << "ID: " << k << '\n';
         if (k == 0) {
             c.end = pos;
-            std::cout << "Ending... Index:" << c.end << std::endl;
+            std::cout << "Ending... Index:" << c.end << '\n';
             text.append(indent).append("};\n");
             return true;
         }
@@ -112,12 +112,12 @@ bool parseCompound(CompoundTag& c, const unsigned char* data, int size, int pos,
         }
         Tag* child;
         if (k == 10) {
-            std::cout << "Adding Compound..." << std::endl;
+            std::cout << "Adding Compound...\n";
             CompoundTag* compound = new CompoundTag;
             parseCompound(*compound, data, size, pos, indent + "\t", text);
             child = compound;
         } else {
-            std::cout << childKinds[k].message << std::endl;
+            std::cout << childKinds[k].message << '\n';
             child = childKinds[k].create();
             child->load(data, size, pos);
         }
@@ -142,14 +142,16 @@ bool parseCompound(CompoundTag& c, const unsigned char* data, int size, int pos,
 } // namespace
 
 std::string CompoundTag::parse(const unsigned char* data, int size, int pos, std::string indent) {
+    TagPrinting printing;
     std::string text;
     if (!parseCompound(*this, data, size, pos, indent, text)) text.clear();
     return text;
 }
 
 void CompoundTag::load(const unsigned char* data, int size, int pos) {
+    TagPrinting printing;
     std::string text = parse(data, size, pos, "");
-    if (end >= 0) std::cout << text << std::endl;
+    if (end >= 0) std::cout << text << '\n';
 }
 
 int CompoundTag::getEnd(const unsigned char*, int, int) { return end < 0 ? -1 : end + 1; }
@@ -159,9 +161,10 @@ int CompoundTag::getEnd(const unsigned char*, int, int) { return end < 0 ? -1 : 
 // ============================================================================
 
 std::vector<char> CompoundTag::toBytes() const {
+    TagPrinting printing;
     std::vector<char> out = serialisedTag(10, name, {}, {});
     for (size_t i = 0; i < tags.size(); i++) {
-        std::cout << "tag: " << i << " " << tags[i]->getName() << std::endl;
+        std::cout << "tag: " << i << " " << tags[i]->getName() << '\n';
         std::vector<char> child = tags[i]->toBytes();
         out.insert(out.end(), child.begin(), child.end());
     }

@@ -23,6 +23,8 @@ public:
     int getEnd(const unsigned char* data, int size, int pos) override;
     std::vector<char> getPayload() const override { return {0}; }
     // Writes the compound, every child and the End byte, printing a "tag: " line per child.
+    // Throws std::length_error when its name, or a name or string value anywhere below it,
+    // is longer than its two-byte length can hold (Tag::toBytes).
     std::vector<char> toBytes() const override;
     const char* getName() const override { return name.c_str(); }
     int getId() const override { return 10; }

@@ -4,9 +4,10 @@
 
 void FloatTag::load(const unsigned char* data, int size, int pos) {
     if (getEnd(data, size, pos) < 0) return;
+    TagPrinting printing;
     name = tagName(data, pos);
     traceLoading("float", name);
-    std::cout << " (" << name << ")" << std::endl;
+    std::cout << " (" << name << ")\n";
     int q = pos + 3 + (int)name.size();
     value = readFloat(data, q);
 }

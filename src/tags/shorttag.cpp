@@ -4,9 +4,10 @@
 
 void ShortTag::load(const unsigned char* data, int size, int pos) {
     if (getEnd(data, size, pos) < 0) return;
+    TagPrinting printing;
     name = tagName(data, pos);
     traceLoading("short", name);
-    std::cout << " (" << name << ")" << std::endl;
+    std::cout << " (" << name << ")\n";
     int q = pos + 3 + (int)name.size();
     value = (short)readBig(data, q, 2);
 }

@@ -16,4 +16,7 @@ int StringTag::getEnd(const unsigned char* data, int size, int pos) {
 
 std::vector<char> StringTag::getPayload() const { return std::vector<char>(value.begin(), value.end()); }
 
-std::vector<char> StringTag::toBytes() const { return serialisedTag(8, name, bigBytes(value.size(), 2), getPayload()); }
+std::vector<char> StringTag::toBytes() const {
+    checkTagLength(8, name, "value", value.size());
+    return serialisedTag(8, name, bigBytes(value.size(), 2), getPayload());
+}

@@ -1,5 +1,6 @@
 // StringTag: kind 8, a named run of raw bytes (a 2-byte length, then the bytes); no
-// character set is applied.
+// character set is applied. A value of more than 65,535 bytes cannot be written: toBytes
+// throws std::length_error.
 #pragma once
 #include "tag.h"
 

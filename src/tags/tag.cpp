@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <stdexcept>
 
 // ============================================================================
 // Reading
@@ -61,8 +62,40 @@ double readDouble(const unsigned char* data, int q) {
 // Writing
 // ============================================================================
 
+namespace {
+const char* const kindNames[13] = {"EndTag",    "ByteTag",      "ShortTag",    "IntTag",      "LongTag",
+                                   "FloatTag",  "DoubleTag",    "ByteArrayTag", "StringTag",  "ListTag",
+                                   "CompoundTag", "IntArrayTag", "LongArrayTag"};
+
+// The first bytes of a name for a message: printable ASCII as it stands, every other byte
+// (a zero among them, which would end the message) as \xHH.
+std::string quotedName(const std::string& name) {
+    const size_t shown = 40;
+    std::string out = "\"";
+    for (size_t i = 0; i < name.size() && i < shown; i++) {
+        unsigned char c = (unsigned char)name[i];
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
+            out += (char)c;
+        } else {
+            const char digits[] = "0123456789abcdef";
+            out += {'\\', 'x', digits[c >> 4], digits[c & 15]};
+        }
+    }
+    return out + (name.size() > shown ? "...\"" : "\"");
+}
+} // namespace
+
+void checkTagLength(int id, const std::string& name, const char* what, size_t length) {
+    if (length <= maxTagLength) return;
+    throw std::length_error(std::string(id >= 0 && id <= 12 ? kindNames[id] : "tag") + " " + quotedName(name) + ": " +
+                            what + " of " + std::to_string(length) +
+                            " bytes cannot be written: its length has two bytes, at most " +
+                            std::to_string(maxTagLength));
+}
+
 std::vector<char> serialisedTag(int id, const std::string& name, const std::vector<char>& prefix,
                            const std::vector<char>& payload) {
+    checkTagLength(id, name, "name", name.size());
     // Sized once and filled in place: appending trips GCC 12's bogus bounds warnings at -O3.
     std::vector<char> out(3 + name.size() + prefix.size() + payload.size());
     out[0] = (char)id;
@@ -99,6 +132,24 @@ unsigned long long doubleBits(double v) {
 // ============================================================================
 // Text
 // ============================================================================
+
+thread_local int tagPrintingDepth = 0;
+
+TagPrinting::TagPrinting() : unwinding(std::uncaught_exceptions()) { tagPrintingDepth++; }
+
+TagPrinting::~TagPrinting() noexcept(false) {
+    if (--tagPrintingDepth > 0) return;
+    // Leaving by an exception, a flush that fails (on a stream set to throw) must not end
+    // the program; leaving normally, it fails as any write to std::cout would.
+    if (std::uncaught_exceptions() == unwinding) {
+        std::cout.flush();
+        return;
+    }
+    try {
+        std::cout.flush();
+    } catch (...) {
+    }
+}
 
 void traceLoading(const char* what, const std::string& name) {
     std::cout << "Loading " << what << ": " << name.size() << name << ": " << name;

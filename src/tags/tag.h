@@ -21,7 +21,9 @@ public:
     virtual int getEnd(const unsigned char* data, int size, int pos) = 0;
     // The payload as serialised, without the header and without any length or count.
     virtual std::vector<char> getPayload() const = 0;
-    // The whole tag as serialised: header, length or count, payload.
+    // The whole tag as serialised: header, length or count, payload. A name, or a string
+    // value, holds its length in two bytes: one of more than 65,535 bytes cannot be written,
+    // and throws std::length_error naming the tag and the length (nothing is returned).
     virtual std::vector<char> toBytes() const = 0;
     // The name as zero-terminated text, valid until the tag is loaded again or destroyed.
     virtual const char* getName() const = 0;
@@ -49,8 +51,13 @@ float readFloat(const unsigned char* data, int q);
 double readDouble(const unsigned char* data, int q);
 
 // ---- writing ----
+// The most a name, or a string value, can hold: its length is written in two bytes.
+const size_t maxTagLength = 65535;
+// Throws std::length_error when `length`, the bytes of the `what` ("name" or "value") of
+// the tag of kind id named `name`, is more than maxTagLength.
+void checkTagLength(int id, const std::string& name, const char* what, size_t length);
 // A whole tag: the kind id, the 2-byte name length, the name, then prefix (a length or
-// count, or nothing) and payload.
+// count, or nothing) and payload. Throws as checkTagLength for a name too long.
 std::vector<char> serialisedTag(int id, const std::string& name, const std::vector<char>& prefix,
                            const std::vector<char>& payload);
 // Appends the low `width` bytes of v, most significant first; bigBytes returns them.
@@ -61,6 +68,19 @@ unsigned int floatBits(float v);
 unsigned long long doubleBits(double v);
 
 // ---- text ----
+// Tag operations that print (a load, a parse, a write) running on this thread, those an
+// outer one calls included. Their lines go out without a flush each: the outermost flushes
+// standard output once when it ends, by return or by exception. Each such operation keeps
+// a TagPrinting alive while it runs, which counts it and flushes.
+extern thread_local int tagPrintingDepth;
+struct TagPrinting {
+    TagPrinting();
+    ~TagPrinting() noexcept(false); // a failing flush throws where std::cout is set to
+    TagPrinting(const TagPrinting&) = delete;
+    TagPrinting& operator=(const TagPrinting&) = delete;
+private:
+    int unwinding; // exceptions in flight when the operation began
+};
 // Starts a trace line: "Loading " + what + ": " + name length + name + ": " + name.
 void traceLoading(const char* what, const std::string& name);
 // v as printf's "%g" renders it.
