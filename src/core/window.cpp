@@ -60,6 +60,9 @@ int createWindow(std::string title, int width, int height) {
         return -1;
     }
     glfwMakeContextCurrent(window);
+    // The framebuffer's own size from the start: the window manager may have given another
+    // size than asked, and a high-density screen has more pixels than the window's size.
+    glfwGetFramebufferSize(window, &screenWidth, &screenHeight);
     glfwSetFramebufferSizeCallback(window, framebufferSizeCallback);
     if (initMouse(window) == -1) {
         failStartup("Mouse couldn't initialize");
