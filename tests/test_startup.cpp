@@ -101,16 +101,26 @@ TEST_F(FrameworkTest, OpensAn800By800CoreContextWith4Samples) {
     EXPECT_EQ(std::string(buf), "Vornak\n");
 }
 
-TEST(Init, WithoutADisplayFailsAfterFiveSecondsAndStaysUninitialised) {
-    unsetenv("DISPLAY");
+// The window library's own reason comes first, then the framework's line; nothing claims
+// the library was asked for a window it could not make.
+TEST(Init, WithoutADisplayFailsAfterFiveSecondsSayingWhyAndStaysUninitialised) {
+    struct Case { const char* display; std::string why; };
+    const Case cases[] = {
+        {nullptr, "GLFW error (65544): X11: The DISPLAY environment variable is missing"},
+        {":4093", "GLFW error (65544): X11: Failed to open display :4093"},
+    };
     unsetenv("WAYLAND_DISPLAY");
-    CaptureStdout out;
-    auto start = std::chrono::steady_clock::now();
-    init("Vornak", 800, 800);
-    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(out.lines(), std::vector<std::string>{"Failed to create GLFW window"});
-    EXPECT_GE(waited, 5.0);
-    EXPECT_FALSE(isInitialized());
+    for (const Case& c : cases) {
+        if (c.display) setenv("DISPLAY", c.display, 1);
+        else unsetenv("DISPLAY");
+        CaptureStdout out;
+        auto start = std::chrono::steady_clock::now();
+        init("Vornak", 800, 800);
+        double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(out.lines(), (std::vector<std::string>{c.why, "Failed to create GLFW window"}));
+        EXPECT_GE(waited, 5.0);
+        EXPECT_FALSE(isInitialized());
+    }
 }
 
 // A window made at another size than 800 x 800 draws there from the first frame: when init
