@@ -995,6 +995,35 @@ TEST_F(ParagraphTest, RowsTurnedByAHalfTurnKeepAllTheirInk) {
         }
 }
 
+// A first row of accented capitals inks above the texture's top, where the accents' tips are
+// cut as the rows stand. A half turn about z or x turns the row about the ink that shows, so
+// all of that stays in the texture, read up side down over the same rows (the tips turn in
+// below them); turned about the ink's middle in the glyph table, above what shows, a fifth
+// of the row went past the top.
+TEST_F(ParagraphTest, AHalfTurnOfAFirstRowCutAtTheTopKeepsTheInkThatShows) {
+    const float pi = glm::pi<float>();
+    ParagraphQuark upright = paragraph("\xC9\xC9\xC9", 200, 48, 0); // ÉÉÉ, a byte a glyph
+    upright.render();
+    const Ink up = inkOf(upright);
+    ASSERT_FALSE(up.rows.empty());
+    ASSERT_EQ(*std::min_element(up.rows.begin(), up.rows.end()), 0) << "the accents reach the texture's top";
+    const int last = *std::max_element(up.rows.begin(), up.rows.end());
+    const std::pair<const char*, glm::vec3> turns[] = {{"about z", {0, 0, pi}}, {"about x", {pi, 0, 0}}};
+    for (const auto& [axis, turn] : turns) {
+        ParagraphQuark p = paragraph("\xC9\xC9\xC9", 200, 48, 0);
+        p.rotation = turn;
+        p.render();
+        const Ink turned = inkOf(p);
+        EXPECT_GE(turned.alpha, 0.99f * up.alpha) << axis;
+        std::vector<float> shown = turned.rowAlpha; // over the rows the upright ink spans
+        std::fill(shown.begin() + last + 1, shown.end(), 0.0f);
+        float least = INFINITY;
+        for (int slack = -1; slack <= 1; slack++)
+            least = std::min(least, gap(shown, moved(up.rowAlpha, slack, true, shown.size()), up.alpha));
+        EXPECT_LT(least, 0.02f) << axis;
+    }
+}
+
 // Seeded texts of letters whose ink lies within their advance, at sizes from 12 to 96, in
 // every alignment, with and without an indent.
 TEST_F(ParagraphTest, RandomRowsShowAllTheirInkWhereTheyWereMeasured) {

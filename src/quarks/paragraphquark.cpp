@@ -266,11 +266,16 @@ void ParagraphQuark::render() {
         currentVec4Uniforms.clear();
         currentMat4Uniforms.clear();
         // The row's box is 1.5 sizes high, its baseline half a size below the box's middle.
-        // The row turns by the paragraph's rotation about the middle of its own ink, so a half
-        // turn leaves its ink where it stood upright.
+        // The row turns by the paragraph's rotation about the middle of the ink it shows, so a
+        // half turn leaves that ink where it stood upright: a first row's accents may pass
+        // above the texture's top, and turning about them would carry ink out in their place.
         const float baseline = top + 1.25f * fontSize;
-        const glm::vec3 middle(start + size * (row.inkLeft + row.inkRight) / 2,
-                               baseline + size * (row.inkTop + row.inkBottom) / 2, 0);
+        float inkTop = baseline + size * row.inkTop, inkBottom = baseline + size * row.inkBottom;
+        if (std::max(inkTop, 0.0f) < std::min(inkBottom, (float)h)) {
+            inkTop = std::max(inkTop, 0.0f);
+            inkBottom = std::min(inkBottom, (float)h);
+        }
+        const glm::vec3 middle(start + size * (row.inkLeft + row.inkRight) / 2, (inkTop + inkBottom) / 2, 0);
         currentTransform = modelMatrix(middle, glm::vec3(1), rotation.x, rotation.y, rotation.z, glm::mat4(1.0f)) *
                            translationMatrix(-middle);
         drawRow(row, glm::vec2(start, baseline), size, color);
