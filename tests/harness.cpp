@@ -22,14 +22,15 @@ std::vector<std::string> CaptureStdout::lines() const {
     return out;
 }
 
-// The first call brings the framework up; every call gives the lines it printed then.
-static const std::vector<std::string>& bringUpOnce() {
+// The first call brings the framework up, with a window of that call's size; every call
+// gives the lines it printed then.
+static const std::vector<std::string>& bringUpOnce(glm::ivec2 size = {800, 800}) {
     static bool started = false;
     static std::vector<std::string> startupLines;
     if (!started) {
         started = true;
         CaptureStdout capture;
-        init("Vornak", 800, 800);
+        init("Vornak", size.x, size.y);
         startupLines = capture.lines();
     }
     return startupLines;
@@ -43,8 +44,12 @@ std::vector<std::string> startFramework() {
 
 // Skipped, not failed, without a display, so that fixtures built on this one can tell.
 void FrameworkTest::SetUp() {
-    bringUpOnce();
+    bringUpOnce(windowSize());
     if (!isInitialized()) GTEST_SKIP() << "no OpenGL context (is there an X display?)";
+}
+
+std::string SizedWindowTest::name(const ::testing::TestParamInfo<glm::ivec2>& info) {
+    return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
 }
 
 void ScreenTest::SetUp() {

@@ -27,9 +27,20 @@ private:
 std::vector<std::string> startFramework();
 
 // A fixture whose tests run with the framework initialised, and are skipped without it.
+// The window is 800 x 800 unless a fixture asks for another size.
 class FrameworkTest : public ::testing::Test {
 protected:
     void SetUp() override;
+    virtual glm::ivec2 windowSize() const { return {800, 800}; }
+};
+
+// FrameworkTest in a window of the test's parameter's size; `name` names an instance by it,
+// as "640x480".
+class SizedWindowTest : public FrameworkTest, public ::testing::WithParamInterface<glm::ivec2> {
+public:
+    static std::string name(const ::testing::TestParamInfo<glm::ivec2>& info);
+protected:
+    glm::ivec2 windowSize() const override { return GetParam(); }
 };
 
 // A fixture for tests that draw into the window: W x H is its size, the default framebuffer

@@ -249,7 +249,8 @@ TEST(Demo, WithoutADisplayReturnsMinusOneAndLoadsNothing) {
     while (fgets(buf, sizeof buf, p)) out += buf;
     int status = pclose(p);
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(out, "Failed to create GLFW window\n");
+    EXPECT_EQ(out, "GLFW error (65544): X11: The DISPLAY environment variable is missing\n"
+                   "Failed to create GLFW window\n");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 255); // -1
     EXPECT_GE(took, 5.0);

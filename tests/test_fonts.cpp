@@ -108,12 +108,25 @@ TEST_F(FrameworkTest, LaterLoadUnderTheSameNameKeepsTheFirst) {
     EXPECT_EQ(fonts["ui"]['A'].size, firstSize);
 }
 
-TEST_F(FrameworkTest, MissingFontFileRegistersNothing) {
-    CaptureStdout capture;
-    loadFont("res/fonts/NoSuchFont.ttf", "ghost", 24, 128);
-    EXPECT_EQ(capture.lines(), std::vector<std::string>{"Failed to load font ghost"});
-    EXPECT_EQ(fonts.count("ghost"), 0u);
-    EXPECT_EQ(fontSizes.count("ghost"), 0u);
+// A font file that does not load registers nothing, and says so by the name, then why by the
+// path: the system's reason where the file cannot be opened or read, else the font library's.
+TEST_F(FrameworkTest, FontFileThatDoesNotLoadRegistersNothingAndSaysWhy) {
+    const std::string folder = ::testing::TempDir();
+    const std::string notAFont = writeTempFile("not-a-font.ttf", "plain text, not a font\n");
+    struct Case { std::string path, why; };
+    const Case cases[] = {
+        {"res/fonts/NoSuchFont.ttf", "the file cannot be opened: No such file or directory"},
+        {folder, "the file cannot be read: Is a directory"},
+        {notAFont, "the font library cannot read it: unknown file format"},
+    };
+    for (const Case& c : cases) {
+        CaptureStdout capture;
+        loadFont(c.path.c_str(), "ghost", 24, 128);
+        EXPECT_EQ(capture.lines(),
+                  (std::vector<std::string>{"Failed to load font ghost", "Failed to load font file " + c.path + ": " + c.why}));
+        EXPECT_EQ(fonts.count("ghost"), 0u);
+        EXPECT_EQ(fontSizes.count("ghost"), 0u);
+    }
 }
 
 TEST_F(FrameworkTest, CountZeroLoadsNoGlyphButRegistersTheName) {

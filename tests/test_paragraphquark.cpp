@@ -995,6 +995,35 @@ TEST_F(ParagraphTest, RowsTurnedByAHalfTurnKeepAllTheirInk) {
         }
 }
 
+// A first row of accented capitals inks above the texture's top, where the accents' tips are
+// cut as the rows stand. A half turn about z or x turns the row about the ink that shows, so
+// all of that stays in the texture, read up side down over the same rows (the tips turn in
+// below them); turned about the ink's middle in the glyph table, above what shows, a fifth
+// of the row went past the top.
+TEST_F(ParagraphTest, AHalfTurnOfAFirstRowCutAtTheTopKeepsTheInkThatShows) {
+    const float pi = glm::pi<float>();
+    ParagraphQuark upright = paragraph("\xC9\xC9\xC9", 200, 48, 0); // ÉÉÉ, a byte a glyph
+    upright.render();
+    const Ink up = inkOf(upright);
+    ASSERT_FALSE(up.rows.empty());
+    ASSERT_EQ(*std::min_element(up.rows.begin(), up.rows.end()), 0) << "the accents reach the texture's top";
+    const int last = *std::max_element(up.rows.begin(), up.rows.end());
+    const std::pair<const char*, glm::vec3> turns[] = {{"about z", {0, 0, pi}}, {"about x", {pi, 0, 0}}};
+    for (const auto& [axis, turn] : turns) {
+        ParagraphQuark p = paragraph("\xC9\xC9\xC9", 200, 48, 0);
+        p.rotation = turn;
+        p.render();
+        const Ink turned = inkOf(p);
+        EXPECT_GE(turned.alpha, 0.99f * up.alpha) << axis;
+        std::vector<float> shown = turned.rowAlpha; // over the rows the upright ink spans
+        std::fill(shown.begin() + last + 1, shown.end(), 0.0f);
+        float least = INFINITY;
+        for (int slack = -1; slack <= 1; slack++)
+            least = std::min(least, gap(shown, moved(up.rowAlpha, slack, true, shown.size()), up.alpha));
+        EXPECT_LT(least, 0.02f) << axis;
+    }
+}
+
 // Seeded texts of letters whose ink lies within their advance, at sizes from 12 to 96, in
 // every alignment, with and without an indent.
 TEST_F(ParagraphTest, RandomRowsShowAllTheirInkWhereTheyWereMeasured) {
@@ -1161,6 +1190,73 @@ TEST_F(ParagraphTest, RenderAndDrawGiveBackTheStateTheyChange) {
         EXPECT_EQ(enabled(), enabledBefore) << (first ? "first draw" : "");
     }
     leaveCallersState();
+}
+
+// The picture a paragraph keeps is its own: rendered under a caller's scissor, colour mask,
+// mask texture, uniform override, mirrored projection, blending, polygon mode or logic op, it
+// is texel for texel the picture rendered under the state init leaves, and stays so after
+// the caller's state is gone. The caller has its state back after the render.
+TEST_F(ParagraphTest, KeptPictureIsTheSameWhateverTheCallerLeft) {
+    const GLuint clear = solidColorTexture(glm::vec4(0), 4, 4); // alpha 0 everywhere
+    prepareWindow();
+    auto underInitsState = [] {
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glDisable(GL_COLOR_LOGIC_OP);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); // a font load leaves another
+        resetDrawState();
+        flipX = flipY = false;
+    };
+    auto picture = [] {
+        ParagraphQuark p(glm::vec3(0), "Fly\n\xC9jig", 200, 48, 10, "arial");
+        p.render();
+        return readTexturePixels(p.texture);
+    };
+    underInitsState();
+    const std::vector<glm::vec4> reference = picture();
+    int inked = 0;
+    for (const glm::vec4& c : reference) inked += c.a > 0.5f;
+    ASSERT_GT(inked, 500);
+
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+    };
+    const Case cases[] = {
+        {"a scissor", [] { glEnable(GL_SCISSOR_TEST), glScissor(0, 0, 50, 20); }},
+        {"a colour mask without alpha", [] { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE); }},
+        {"a mask texture of alpha 0", [&] { currentMaskTexture = clear; }},
+        {"a float uniform override", [] { currentFloatUniforms["glyphClip"] = 0.9f; }},
+        {"flipX", [] { flipX = true; }},
+        {"flipY", [] { flipY = true; }},
+        {"both flips", [] { flipX = flipY = true; }},
+        {"blending as a font load leaves it",
+         [] { glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }},
+        {"blending off", [] { glDisable(GL_BLEND); }},
+        {"blending that adds", [] { glBlendFunc(GL_ONE, GL_ONE), glBlendEquation(GL_MAX); }},
+        {"polygons drawn as lines", [] { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }},
+        {"a logic op", [] { glEnable(GL_COLOR_LOGIC_OP), glLogicOp(GL_XOR); }},
+    };
+    for (const Case& c : cases) {
+        c.set();
+        const std::vector<GLint> glBefore = describe(saveGlState());
+        const std::string stateBefore = describe(copyDrawState());
+        const bool flipXBefore = flipX, flipYBefore = flipY;
+        const std::vector<glm::vec4> got = picture();
+        EXPECT_EQ(describe(saveGlState()), glBefore) << c.name;
+        EXPECT_EQ(describe(copyDrawState()), stateBefore) << c.name;
+        EXPECT_EQ(flipX, flipXBefore) << c.name;
+        EXPECT_EQ(flipY, flipYBefore) << c.name;
+        underInitsState();
+        glBlendEquation(GL_FUNC_ADD);
+        glLogicOp(GL_COPY);
+        ASSERT_EQ(got.size(), reference.size()) << c.name;
+        int differ = 0;
+        for (size_t i = 0; i < got.size(); i++) differ += got[i] != reference[i];
+        EXPECT_EQ(differ, 0) << c.name << ": texels unlike the picture under init's state";
+    }
 }
 
 // Screen-space draws at a higher layer lie nearer: under depth testing the paragraph shows

@@ -1,12 +1,14 @@
 // The README's widget example, run word for word in a program's frame right after init (so
-// under the GL state init leaves: depth test, culling, blending), and its picture checked.
+// under the GL state init leaves: depth test, culling, blending), in windows of more than one
+// size, and its picture checked.
 #include "harness.h"
 #include "graphquark.h"
 #include "pagequark.h"
 #include "paragraphquark.h"
 #include "sliderquark.h"
 
-using ReadmeTest = FrameworkTest;
+// The example places everything from the window's top left corner, within 800 x 650 pixels.
+using ReadmeTest = SizedWindowTest;
 
 // The window's pixels after a frame's draws, y from the top.
 struct Picture {
@@ -22,7 +24,8 @@ static void expectNear(glm::ivec3 got, glm::ivec3 want, const char* what) {
     for (int i = 0; i < 3; i++) EXPECT_NEAR(got[i], want[i], 3) << what << ", channel " << i;
 }
 
-TEST_F(ReadmeTest, WidgetExampleShowsWhatItPromises) {
+TEST_P(ReadmeTest, WidgetExampleShowsWhatItPromises) {
+    ASSERT_EQ(glm::ivec2(screenWidth, screenHeight), GetParam());
 #include "widgets_once.inc"
     for (int frame = 0; frame < 3; frame++) {
         beginFrame();
@@ -31,8 +34,10 @@ TEST_F(ReadmeTest, WidgetExampleShowsWhatItPromises) {
             endFrame();
             continue;
         }
-        // A quad drawn after the page in the same frame, away from it.
-        Quark after(glm::vec3(720, 720, 0), 0, glm::vec3(40, 40, 1));
+        // A quad drawn after the page in the same frame, away from it: (W - 120, H - 120) to
+        // (W - 40, H - 40).
+        const int W = screenWidth, H = screenHeight;
+        Quark after(glm::vec3(W - 80, H - 80, 0), 0, glm::vec3(40, 40, 1));
         after.setBool(0, true);
         after.setVec4(0, glm::vec4(1, 0, 1, 1));
         after.draw();
@@ -85,8 +90,8 @@ TEST_F(ReadmeTest, WidgetExampleShowsWhatItPromises) {
             {"pie: the left half is the third (below)", 535, 545, blue},
             {"pie: the left half is the third (above)", 535, 475, blue},
             {"pie cut at the page's right edge", 660, 510, grey},
-            {"the quad after the page: its top left corner", 681, 681, {255, 0, 255}},
-            {"the quad after the page: its bottom right corner", 758, 758, {255, 0, 255}},
+            {"the quad after the page: its top left corner", W - 119, H - 119, {255, 0, 255}},
+            {"the quad after the page: its bottom right corner", W - 42, H - 42, {255, 0, 255}},
         };
         for (const Probe& pr : probes) expectNear(p.at(pr.x, pr.y), pr.colour, pr.what);
 
@@ -107,3 +112,6 @@ TEST_F(ReadmeTest, WidgetExampleShowsWhatItPromises) {
         EXPECT_LT(differ, ink / 20) << "the note in the page is the note drawn directly";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, ReadmeTest, ::testing::Values(glm::ivec2(800, 800), glm::ivec2(1024, 700)),
+                         SizedWindowTest::name);

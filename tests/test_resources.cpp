@@ -3,6 +3,7 @@
 #include "harness.h"
 #include <stb_image.h>
 #include <stb_image_write.h>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -75,12 +76,23 @@ TEST(ParseShaderFile, SplitsSectionsByDirectiveLines) {
     }
 }
 
-TEST(ParseShaderFile, MissingFileGivesTwoEmptyTextsSilently) {
-    CaptureStdout out;
-    ShaderSources s = parseShaderFile(tempPath("does-not-exist.shader"));
-    EXPECT_EQ(s.vertex, "");
-    EXPECT_EQ(s.fragment, "");
-    EXPECT_EQ(out.text(), "");
+// A file that cannot be opened or read gives two empty texts and one line naming it and the
+// system's reason.
+TEST(ParseShaderFile, UnreadableFileGivesTwoEmptyTextsAndSaysWhy) {
+    const std::string missing = tempPath("does-not-exist.shader");
+    const std::string folder = ::testing::TempDir(); // opens, but reads as no file does
+    struct Case { std::string path, line; };
+    const Case cases[] = {
+        {missing, "Failed to load shader " + missing + ": the file cannot be opened: No such file or directory"},
+        {folder, "Failed to load shader " + folder + ": the file cannot be read: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        CaptureStdout out;
+        ShaderSources s = parseShaderFile(c.path);
+        EXPECT_EQ(s.vertex, "");
+        EXPECT_EQ(s.fragment, "");
+        EXPECT_EQ(out.lines(), std::vector<std::string>{c.line});
+    }
 }
 
 // ============================================================================
@@ -135,12 +147,19 @@ TEST_F(FrameworkTest, FailingFragmentSectionIsNumberedWithinItselfAndTheProgramI
     EXPECT_EQ(glGetError(), (GLenum)GL_INVALID_VALUE) << "attaching the failed stage 0 is a GL error";
 }
 
+// The file's line comes first, then each stage's failure to compile its empty text.
 TEST_F(FrameworkTest, MissingShaderFileCompilesEmptyTextsWithNoNumberedLines) {
+    const std::string path = tempPath("missing.shader");
     CaptureStdout out;
-    GLuint program = loadShader(tempPath("missing.shader"), false);
+    GLuint program = loadShader(path, false);
     drainGLErrors();
     EXPECT_NE(program, 0u);
-    for (const std::string& line : out.lines())
+    const std::vector<std::string> lines = out.lines();
+    ASSERT_GE(lines.size(), 4u) << out.text();
+    EXPECT_EQ(lines[0], "Failed to load shader " + path + ": the file cannot be opened: No such file or directory");
+    EXPECT_EQ(lines[1], "Failed to compile vertex shader!");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Failed to compile fragment shader!"), 1) << out.text();
+    for (const std::string& line : lines)
         EXPECT_NE(line.rfind("1: ", 0), 0u) << "no source lines to number: " << line;
 }
 

@@ -101,17 +101,74 @@ TEST_F(FrameworkTest, OpensAn800By800CoreContextWith4Samples) {
     EXPECT_EQ(std::string(buf), "Vornak\n");
 }
 
-TEST(Init, WithoutADisplayFailsAfterFiveSecondsAndStaysUninitialised) {
-    unsetenv("DISPLAY");
+// The window library's own reason comes first, then the framework's line; nothing claims
+// the library was asked for a window it could not make.
+TEST(Init, WithoutADisplayFailsAfterFiveSecondsSayingWhyAndStaysUninitialised) {
+    struct Case { const char* display; std::string why; };
+    const Case cases[] = {
+        {nullptr, "GLFW error (65544): X11: The DISPLAY environment variable is missing"},
+        {":4093", "GLFW error (65544): X11: Failed to open display :4093"},
+    };
     unsetenv("WAYLAND_DISPLAY");
-    CaptureStdout out;
-    auto start = std::chrono::steady_clock::now();
-    init("Vornak", 800, 800);
-    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(out.lines(), std::vector<std::string>{"Failed to create GLFW window"});
-    EXPECT_GE(waited, 5.0);
-    EXPECT_FALSE(isInitialized());
+    for (const Case& c : cases) {
+        if (c.display) setenv("DISPLAY", c.display, 1);
+        else unsetenv("DISPLAY");
+        CaptureStdout out;
+        auto start = std::chrono::steady_clock::now();
+        init("Vornak", 800, 800);
+        double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(out.lines(), (std::vector<std::string>{c.why, "Failed to create GLFW window"}));
+        EXPECT_GE(waited, 5.0);
+        EXPECT_FALSE(isInitialized());
+    }
 }
+
+// A window made at another size than 800 x 800 draws there from the first frame: when init
+// returns, screenWidth and screenHeight are the framebuffer's, so a frame that sets its
+// viewport from them (as the README's does) puts a screen-space square in each corner of
+// the window, none off its edge.
+using WindowSize = SizedWindowTest;
+
+TEST_P(WindowSize, DrawsInTheWholeWindowFromTheFirstFrame) {
+    const glm::ivec2 size = GetParam();
+    int fw = 0, fh = 0;
+    glfwGetFramebufferSize(window, &fw, &fh);
+    EXPECT_EQ(glm::ivec2(fw, fh), size);
+    EXPECT_EQ(glm::ivec2(screenWidth, screenHeight), size);
+
+    beginFrame();
+    glViewport(0, 0, screenWidth, screenHeight);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    struct Corner { const char* what; int x, y; glm::u8vec4 colour; };
+    const int w = size.x, h = size.y, side = 20;
+    const Corner corners[] = {
+        {"top left", 0, 0, {255, 0, 0, 255}},
+        {"top right", w - side, 0, {0, 255, 0, 255}},
+        {"bottom left", 0, h - side, {0, 0, 255, 255}},
+        {"bottom right", w - side, h - side, {255, 255, 0, 255}},
+    };
+    currentUiMode = true;
+    for (const Corner& c : corners) {
+        currentTransform = rectModelMatrix((float)c.x, (float)c.y, side, side, 0, 0, 0, glm::mat4(1.0f));
+        draw(0, glm::vec4(c.colour) / 255.0f, 0, 0);
+    }
+    // The back buffer as drawn, rows bottom first: each square fills its corner exactly.
+    const std::vector<glm::u8vec4> shown = readPixels(0, 0, w, h);
+    auto at = [&](int x, int y) { return shown[(size_t)(h - 1 - y) * w + x]; };
+    for (const Corner& c : corners) {
+        EXPECT_EQ(at(c.x, c.y), c.colour) << c.what;
+        EXPECT_EQ(at(c.x + side - 1, c.y + side - 1), c.colour) << c.what;
+        const int outX = c.x == 0 ? side : c.x - 1, outY = c.y == 0 ? side : c.y - 1;
+        EXPECT_EQ(at(outX, outY), glm::u8vec4(0, 0, 0, 255)) << c.what << ": the square ends at its side";
+    }
+    endFrame();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowSize,
+                         ::testing::Values(glm::ivec2(640, 480), glm::ivec2(400, 300), glm::ivec2(1024, 700),
+                                           glm::ivec2(300, 500)),
+                         SizedWindowTest::name);
 
 TEST_F(FrameworkTest, FrameBracketTouchesNoFramebufferWithPostProcessingOff) {
     GLuint fbo = 0;

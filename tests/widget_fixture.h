@@ -58,7 +58,9 @@ inline std::vector<GLint> describe(const SavedGlState& s) {
     return {s.drawFramebuffer, s.readFramebuffer, s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3],
             s.depthFunc, s.program, s.vertexArray, s.arrayBuffer, s.activeTexture,
             (GLint)(s.clearColor[0] * 1000), (GLint)(s.clearColor[1] * 1000), (GLint)(s.clearColor[2] * 1000),
-            (GLint)(s.clearColor[3] * 1000)};
+            (GLint)(s.clearColor[3] * 1000), s.scissorTest, s.colorMask[0], s.colorMask[1], s.colorMask[2],
+            s.colorMask[3], s.blend, s.logicOp, s.blendSrcRgb, s.blendDstRgb, s.blendSrcAlpha, s.blendDstAlpha,
+            s.blendEquationRgb, s.blendEquationAlpha, s.polygonMode[0], s.polygonMode[1]};
 }
 
 // A caller's state unlike the defaults, drawing into a target of its own: what a draw that

@@ -1,10 +1,19 @@
-// Opens the framework's window and draws a paragraph and a pie chart for a few frames. Run
-// it from a folder that holds res/ (the repository root): it reads its shaders, textures
-// and font from there, and fails without them.
+// Opens the framework's window, draws a paragraph and a pie chart for a few frames and checks
+// that the pie shows where it was put. Run it from a folder that holds res/ (the repository
+// root): it reads its shaders, textures and font from there, and fails without them.
 #include "graphquark.h"
 #include "paragraphquark.h"
 #include "vornak.h"
+#include <cstdlib>
 #include <iostream>
+
+// Whether the frame just drawn shows about colour (r, g, b) at window pixel (x, y), y from
+// the top.
+static bool shows(int x, int y, int r, int g, int b) {
+    unsigned char p[4] = {0, 0, 0, 0};
+    glReadPixels(x, screenHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return std::abs(p[0] - r) < 8 && std::abs(p[1] - g) < 8 && std::abs(p[2] - b) < 8;
+}
 
 // A program whose shader file was missing or did not compile is no program to draw with.
 static bool linked(GLuint program) {
@@ -38,7 +47,15 @@ int main() {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         text.draw();
         pie.draw();
+        // The pie stands where it was put, in the window's own pixels: red from the top a
+        // third of the way round, blue on its left.
+        const bool placed = shows(230, 165, 255, 0, 0) && shows(170, 180, 0, 0, 255);
         endFrame();
+        if (!placed) {
+            std::cerr << "widgets: the pie is not where it was drawn" << std::endl;
+            glfwTerminate();
+            return 2;
+        }
     }
     glfwTerminate();
     return 0;

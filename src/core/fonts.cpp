@@ -6,8 +6,12 @@
 #include "gl.h"
 #include "painters.h"
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 std::map<std::string, std::map<char, vornak::world::Character>> fonts;
@@ -67,10 +71,38 @@ static GLuint coverageTexture(const FT_Bitmap& rendered) {
     return texture;
 }
 
+// FreeType's own words for an error, from the table its header spells out.
+static const char* freeTypeMessage(FT_Error error) {
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {e, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST {0, nullptr}};
+    static const struct {
+        int code;
+        const char* message;
+    } messages[] =
+#include FT_ERRORS_H
+    for (const auto& m : messages)
+        if (m.code == error && m.message) return m.message;
+    return "unknown error";
+}
+
+// Why a font file did not load: the system's reason when it cannot be opened or read (the
+// library calls that "cannot open resource", or a folder an "unknown file format"), else
+// the font library's.
+static std::string fontFileProblem(const char* path, FT_Error error) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), std::fclose);
+    if (!file) return std::string("the file cannot be opened: ") + std::strerror(errno);
+    if (std::fgetc(file.get()) == EOF && std::ferror(file.get()))
+        return std::string("the file cannot be read: ") + std::strerror(errno);
+    return std::string("the font library cannot read it: ") + freeTypeMessage(error);
+}
+
 void loadFont(const char* path, std::string name, int pixelSize, unsigned char count) {
     FT_Face face = nullptr;
-    if (FT_New_Face(freeTypeLibrary, path, 0, &face)) {
+    if (const FT_Error error = FT_New_Face(freeTypeLibrary, path, 0, &face)) {
         std::cout << "Failed to load font " << name << std::endl;
+        std::cout << "Failed to load font file " << path << ": " << fontFileProblem(path, error) << std::endl;
         return;
     }
     FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixelSize);

@@ -2,10 +2,11 @@
 // buffers, vertex attributes, image textures, cube maps, read-back and off-screen targets.
 // Nothing here deletes a GL object: every name made lives until the context ends.
 #include "resources.h"
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 std::map<std::string, GLuint> resourceCache;
@@ -14,11 +15,30 @@ std::map<std::string, GLuint> resourceCache;
 // Shader programs
 // ============================================================================
 
+// The whole of a shader file, or "" with one line naming the file and the system's reason.
+static std::string readShaderFile(const std::string& path) {
+    std::string text;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) {
+        std::cout << "Failed to load shader " << path << ": the file cannot be opened: " << std::strerror(errno)
+                  << std::endl;
+        return text;
+    }
+    char block[4096];
+    for (size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;) text.append(block, got);
+    if (std::ferror(file.get())) { // a directory, say, or a failing disk
+        std::cout << "Failed to load shader " << path << ": the file cannot be read: " << std::strerror(errno)
+                  << std::endl;
+        text.clear();
+    }
+    return text;
+}
+
 ShaderSources parseShaderFile(const std::string& path) {
     enum Section { NONE, VERTEX, FRAGMENT };
     ShaderSources sources;
     Section section = NONE;
-    std::ifstream file(path, std::ios::in | std::ios::binary);
+    std::istringstream file(readShaderFile(path));
     std::string line;
     while (std::getline(file, line)) {
         // A CR in front of the LF is part of the line end, not of the text.

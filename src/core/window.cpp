@@ -47,19 +47,28 @@ static void failStartup(const char* message) {
 // ============================================================================
 
 int createWindow(std::string title, int width, int height) {
-    glfwInit();
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_SAMPLES, 4);
-
-    window = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
+    // First, so that the library's own reason for a failed start (no display, no GL 3.3)
+    // is printed before our line.
+    glfwSetErrorCallback(errorCallback);
+    // A library that did not start has said why; asking it for hints and a window would
+    // only add that it did not start.
+    window = nullptr;
+    if (glfwInit() == GLFW_TRUE) {
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+        glfwWindowHint(GLFW_SAMPLES, 4);
+        window = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
+    }
     if (!window) {
         failStartup("Failed to create GLFW window");
         glfwTerminate();
         return -1;
     }
     glfwMakeContextCurrent(window);
+    // The framebuffer's own size from the start: the window manager may have given another
+    // size than asked, and a high-density screen has more pixels than the window's size.
+    glfwGetFramebufferSize(window, &screenWidth, &screenHeight);
     glfwSetFramebufferSizeCallback(window, framebufferSizeCallback);
     if (initMouse(window) == -1) {
         failStartup("Mouse couldn't initialize");
@@ -69,7 +78,6 @@ int createWindow(std::string title, int width, int height) {
         failStartup("Keys couldn't initialize");
         return -1;
     }
-    glfwSetErrorCallback(errorCallback);
     // glad 2's loader takes the procedure lookup directly.
     if (gladLoadGL(glfwGetProcAddress) == 0) {
         failStartup("Failed to initialize GLAD");

@@ -209,9 +209,14 @@ void ParagraphQuark::render() {
     // The caller's GL targets and state come back afterwards, so a draw that renders first
     // still lands where the caller was drawing; so does its draw state, whose parent (a
     // page's scroll, say) places the finished texture in draw: the lines are laid out in the
-    // texture's own pixels.
+    // texture's own pixels. The picture is kept, so what it is drawn under is the
+    // paragraph's own, set before the target is cleared (a scissor or a colour mask would
+    // hold back the clear too).
     const SavedGlState outside = saveGlState();
     const DrawStateCopy callerState = copyDrawState();
+    const bool callerFlipX = flipX, callerFlipY = flipY;
+    setPictureGlState();
+    flipX = flipY = false;
     beginRenderToTexture(&texture, w, h, GL_LINEAR, GL_RGBA);
     textureOwner = std::shared_ptr<const unsigned int>(new unsigned int(texture), releaseTexture);
     GLuint framebuffer = boundFramebuffer();
@@ -246,25 +251,39 @@ void ParagraphQuark::render() {
             start -= right - width;
         }
         const float top = (float)(-fontSize / 2.0 + (double)i * (1.5 * fontSize + spacing));
-        // Set for every row: with autoReset on, each draw restores the defaults.
+        // Set for every row: with autoReset on, each draw restores the defaults. Of the
+        // caller's draw state, neither a mask nor a uniform override reaches the picture.
         applyState();
         currentParent = glm::mat4(1.0f);
         currentDrawMode = 1;
         currentUiMode = true;
         currentAlphaTest = false;
         currentShader = standardShader;
+        currentMaskTexture = 0;
+        currentTextureUniforms.clear();
+        currentFloatUniforms.clear();
+        currentVec3Uniforms.clear();
+        currentVec4Uniforms.clear();
+        currentMat4Uniforms.clear();
         // The row's box is 1.5 sizes high, its baseline half a size below the box's middle.
-        // The row turns by the paragraph's rotation about the middle of its own ink, so a half
-        // turn leaves its ink where it stood upright.
+        // The row turns by the paragraph's rotation about the middle of the ink it shows, so a
+        // half turn leaves that ink where it stood upright: a first row's accents may pass
+        // above the texture's top, and turning about them would carry ink out in their place.
         const float baseline = top + 1.25f * fontSize;
-        const glm::vec3 middle(start + size * (row.inkLeft + row.inkRight) / 2,
-                               baseline + size * (row.inkTop + row.inkBottom) / 2, 0);
+        float inkTop = baseline + size * row.inkTop, inkBottom = baseline + size * row.inkBottom;
+        if (std::max(inkTop, 0.0f) < std::min(inkBottom, (float)h)) {
+            inkTop = std::max(inkTop, 0.0f);
+            inkBottom = std::min(inkBottom, (float)h);
+        }
+        const glm::vec3 middle(start + size * (row.inkLeft + row.inkRight) / 2, (inkTop + inkBottom) / 2, 0);
         currentTransform = modelMatrix(middle, glm::vec3(1), rotation.x, rotation.y, rotation.z, glm::mat4(1.0f)) *
                            translationMatrix(-middle);
         drawRow(row, glm::vec2(start, baseline), size, color);
     }
     endWidgetDraw(was);
     putBackDrawState(callerState);
+    flipX = callerFlipX;
+    flipY = callerFlipY;
     restoreGlState(outside);
     // The texture keeps the picture; the framebuffer was this render's alone.
     deleteFramebuffer(&framebuffer);

@@ -41,7 +41,24 @@ SavedGlState saveGlState() {
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &s.arrayBuffer);
     glGetIntegerv(GL_ACTIVE_TEXTURE, &s.activeTexture);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, s.clearColor);
+    s.scissorTest = glIsEnabled(GL_SCISSOR_TEST);
+    glGetBooleanv(GL_COLOR_WRITEMASK, s.colorMask);
+    s.blend = glIsEnabled(GL_BLEND);
+    s.logicOp = glIsEnabled(GL_COLOR_LOGIC_OP);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &s.blendSrcRgb);
+    glGetIntegerv(GL_BLEND_DST_RGB, &s.blendDstRgb);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &s.blendSrcAlpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &s.blendDstAlpha);
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &s.blendEquationRgb);
+    glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &s.blendEquationAlpha);
+    s.polygonMode[0] = s.polygonMode[1] = GL_FILL;
+    glGetIntegerv(GL_POLYGON_MODE, s.polygonMode);
     return s;
+}
+
+static void setEnabled(GLenum capability, GLboolean on) {
+    if (on) glEnable(capability);
+    else glDisable(capability);
 }
 
 void restoreGlState(const SavedGlState& s) {
@@ -54,6 +71,25 @@ void restoreGlState(const SavedGlState& s) {
     glBindBuffer(GL_ARRAY_BUFFER, (GLuint)s.arrayBuffer);
     glActiveTexture((GLenum)s.activeTexture);
     glClearColor(s.clearColor[0], s.clearColor[1], s.clearColor[2], s.clearColor[3]);
+    setEnabled(GL_SCISSOR_TEST, s.scissorTest);
+    glColorMask(s.colorMask[0], s.colorMask[1], s.colorMask[2], s.colorMask[3]);
+    setEnabled(GL_BLEND, s.blend);
+    setEnabled(GL_COLOR_LOGIC_OP, s.logicOp);
+    glBlendFuncSeparate((GLenum)s.blendSrcRgb, (GLenum)s.blendDstRgb, (GLenum)s.blendSrcAlpha,
+                        (GLenum)s.blendDstAlpha);
+    glBlendEquationSeparate((GLenum)s.blendEquationRgb, (GLenum)s.blendEquationAlpha);
+    // A core context sets both faces at once; they were set so.
+    glPolygonMode(GL_FRONT_AND_BACK, (GLenum)s.polygonMode[0]);
+}
+
+void setPictureGlState() {
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_COLOR_LOGIC_OP);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendEquation(GL_FUNC_ADD);
 }
 
 GLuint boundFramebuffer() {

@@ -28,9 +28,18 @@ struct SavedGlState {
     GLint drawFramebuffer, readFramebuffer, viewport[4], depthFunc, program, vertexArray, arrayBuffer,
         activeTexture;
     GLfloat clearColor[4];
+    GLboolean scissorTest, colorMask[4], blend, logicOp;
+    GLint blendSrcRgb, blendDstRgb, blendSrcAlpha, blendDstAlpha, blendEquationRgb, blendEquationAlpha;
+    GLint polygonMode[2]; // front and back, as GL reports it
 };
 SavedGlState saveGlState();
 void restoreGlState(const SavedGlState& saved);
+
+// What a picture kept for later is drawn under, whatever its caller left: no scissor, every
+// colour channel written, filled polygons, no logic op, and blending that lays ink over what
+// is there while alpha adds up coverage (a glyph's edge keeps its alpha, not its square).
+// saveGlState before and restoreGlState after give the caller's back.
+void setPictureGlState();
 
 // The framebuffer bound for drawing, such as the one beginRenderToTexture just made.
 GLuint boundFramebuffer();
