@@ -57,7 +57,14 @@ void dedupVertices(const std::vector<float>& corners, std::vector<float>& data, 
 // process, so that the work follows the text's length on any input. `block` is the bytes read
 // at a time (16 at least): the fuzz target reads through a small one, so that its short texts
 // cross block ends as long files do.
-MeshData importObj(std::istream& text, const std::string& path, size_t block = (size_t)1 << 16);
+constexpr size_t objTextBlock = (size_t)1 << 16;
+MeshData importObj(std::istream& text, const std::string& path, size_t block = objTextBlock);
+
+// importObj of the file at path into mesh; false when the import failed. A file that cannot
+// be opened or read (missing, a folder, not readable) prints "Loading object     <path>" and
+// "Failed to load object <path>: <the system's reason>", and mesh is the empty one, as
+// where the import fails for memory or a failing stream.
+bool importObjFile(const std::string& path, MeshData& mesh);
 
 // ---- ".qrk" bytes ----
 

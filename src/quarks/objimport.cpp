@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 
 using namespace vornak::mesh;
@@ -466,8 +468,19 @@ static MeshData takeMesh(ObjLists& lists) {
     return mesh;
 }
 
-MeshData importObj(std::istream& in, const std::string& path, size_t block) {
-    std::cout << "Loading object     " << path << std::endl;
+static void sayLoading(const std::string& path) { std::cout << "Loading object     " << path << std::endl; }
+
+// The one line of an import that failed; the mesh is the empty one of the framework's layout.
+static void failImport(const std::string& path, const std::string& reason, MeshData& mesh) {
+    std::cout << "Failed to load object " << path << ": " << reason << std::endl;
+    mesh = MeshData();
+    mesh.counts = {4, 3, 2};
+    mesh.locations = {0, 2, 1};
+}
+
+// importObj into mesh; false when the import failed (its line said).
+static bool importObjStream(std::istream& in, const std::string& path, size_t block, MeshData& mesh) {
+    sayLoading(path);
     // The stream reads to its end with nothing thrown, whatever it is set to throw on, except
     // what its buffer throws when it fails (a filter on corrupt data), which says why. Its
     // own setting is put back after; either may throw at once for the state it finds.
@@ -476,7 +489,6 @@ MeshData importObj(std::istream& in, const std::string& path, size_t block) {
         in.exceptions(std::ios::badbit);
     } catch (...) {
     }
-    MeshData mesh;
     std::string note, failure;
     try {
         ObjLists lists;
@@ -498,16 +510,29 @@ MeshData importObj(std::istream& in, const std::string& path, size_t block) {
         failure = "the stream failed";
     }
     // One line at most: what was skipped is said only with the mesh it belongs to.
-    if (!failure.empty()) {
-        std::cout << "Failed to load object " << path << ": " << failure << std::endl;
-        mesh.counts = {4, 3, 2};
-        mesh.locations = {0, 2, 1};
-    } else if (!note.empty()) {
-        std::cout << "Skipped from " << path << ": " << note << std::endl;
-    }
+    if (!failure.empty()) failImport(path, failure, mesh);
+    else if (!note.empty()) std::cout << "Skipped from " << path << ": " << note << std::endl;
     try {
         in.exceptions(throwing); // throws at once when the stream's state is one it throws on
     } catch (...) {
     }
+    return failure.empty();
+}
+
+MeshData importObj(std::istream& in, const std::string& path, size_t block) {
+    MeshData mesh;
+    importObjStream(in, path, block, mesh);
     return mesh;
+}
+
+bool importObjFile(const std::string& path, MeshData& mesh) {
+    errno = 0;
+    std::ifstream file(path);
+    int error = file.is_open() ? 0 : errno ? errno : ENOENT;
+    std::error_code ignored;
+    if (error == 0 && std::filesystem::is_directory(path, ignored)) error = EISDIR; // opens, yet cannot be read
+    if (error == 0) return importObjStream(file, path, objTextBlock, mesh);
+    sayLoading(path);
+    failImport(path, std::strerror(error), mesh);
+    return false;
 }
