@@ -30,7 +30,8 @@ void printFloats(const float* values, int count);
 
 // Unique 9-float vertices of `corners` (9 floats per corner) in order of first appearance
 // into data, and for each corner the position of its first equal vertex into ind. Equal
-// means all nine compare equal as floats: 0 equals -0, a NaN never matches.
+// means all nine compare equal as floats in the default mode: 0 equals -0, a NaN never
+// matches, and a denormal is itself whatever rounding or flush-to-zero mode is set.
 void dedupVertices(const std::vector<float>& corners, std::vector<float>& data, std::vector<uint32_t>& ind);
 
 // Reads OBJ text and returns the framework's 9-float mesh (position at location 0,

@@ -38,26 +38,46 @@ static uint64_t mix(uint64_t x) {
     return x ^ x >> 31;
 }
 
-// The fields' bit patterns two to a 64-bit word and the ninth alone, each word keyed and mixed
-// before the words are added up, so that no relation among the patterns carries over to the
-// sum. Adding 0 turns -0 into 0, so that vertices equal as floats hash alike. The ninth is
-// taken apart from the rest: a word put together from two separate stores would wait for
-// both. False when a value is NaN.
+// A value as the table sees it: its bit pattern, with the sign of a zero cleared. Two values
+// that are not NaN are equal as floats exactly when these agree, and only integer work makes
+// them, so that no rounding or flush-to-zero mode the program has set changes which vertices
+// are one (a float sum such as -0 + 0 is -0 rounding downward, and a denormal is 0 under
+// flush-to-zero while its bits are not).
+static uint32_t valueBits(uint32_t bits) { return bits & -(uint32_t)((bits << 1) != 0); }
+static bool isNaN(uint32_t bits) { return (bits & 0x7FFFFFFFu) > 0x7F800000u; }
+
+// The values two to a 64-bit word and the ninth alone, each word keyed and mixed before the
+// words are added up, so that no relation among the patterns carries over to the sum. The
+// ninth is taken apart from the rest: a word put together from two separate stores would
+// wait for both. False when a value is NaN.
 static bool hashVertex(const float* v, uint32_t& hash) {
     const uint64_t* key = hashKeys();
-    float fields[8];
-    for (int k = 0; k < 8; k++) fields[k] = v[k] + 0.0f;
-    const float last = v[8] + 0.0f;
+    uint32_t bits[8], last;
+    std::memcpy(bits, v, sizeof bits);
+    std::memcpy(&last, &v[8], 4);
+    bool nan = isNaN(last);
+    for (uint32_t& b : bits) {
+        nan |= isNaN(b);
+        b = valueBits(b);
+    }
     uint64_t words[4];
-    std::memcpy(words, fields, sizeof words);
-    uint32_t lastBits;
-    std::memcpy(&lastBits, &last, 4);
-    uint64_t h = mix(lastBits ^ key[4]);
+    std::memcpy(words, bits, sizeof words);
+    uint64_t h = mix(valueBits(last) ^ key[4]);
     for (int w = 0; w < 4; w++) h += mix(words[w] ^ key[w]);
     hash = (uint32_t)h;
-    bool nan = last != last;
-    for (int k = 0; k < 8; k++) nan |= fields[k] != fields[k];
     return !nan;
+}
+
+// Equal as floats, neither holding a NaN: the same values as the table sees them. Most
+// vertices that share a hash are the same bits.
+static bool sameVertex(const float* a, const float* b) {
+    if (std::memcmp(a, b, sizeof(Vertex)) == 0) return true;
+    uint32_t x[9], y[9];
+    std::memcpy(x, a, sizeof x);
+    std::memcpy(y, b, sizeof y);
+    bool equal = true;
+    for (int k = 0; k < 9; k++) equal &= valueBits(x[k]) == valueBits(y[k]);
+    return equal;
 }
 
 uint32_t VertexTable::add(const float* v, bool& shareable) {
@@ -75,10 +95,7 @@ uint32_t VertexTable::add(const float* v, bool& shareable) {
                 break;
             }
             if ((uint32_t)slot != hash) continue;
-            const float* seen = vertices[(slot >> 32) - 1].value;
-            bool equal = true;
-            for (int k = 0; k < 9; k++) equal &= seen[k] == v[k];
-            if (equal) {
+            if (sameVertex(vertices[(slot >> 32) - 1].value, v)) {
                 probes += looked;
                 return (uint32_t)(slot >> 32) - 1;
             }

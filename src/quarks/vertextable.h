@@ -15,7 +15,10 @@ static_assert(sizeof(Vertex) == 9 * sizeof(float), "vertices are copied out as 9
 // The vertices found so far, in order of first appearance, and an open-addressing table of
 // their positions keyed by a hash of the nine floats. The hash is keyed afresh in each
 // process, so no file can be made whose vertices crowd into a few slots; which vertex is
-// found never depends on it. A vertex holding a NaN is never entered, since it equals nothing.
+// found never depends on it. Values are hashed and compared by their bit patterns, with the
+// sign of a zero cleared, so the program's rounding and denormal modes change neither which
+// vertices are one nor the work. A vertex holding a NaN is never entered, since it equals
+// nothing.
 struct VertexTable {
     ChunkList<Vertex> vertices;
     std::vector<uint64_t> slots; // (position + 1) << 32 | hash; 0 is an empty slot
