@@ -5,7 +5,8 @@
 // 40,000 vertices crafted to share one sum of bit patterns times fixed keys (13,333 triangles,
 // each vertex its own v, vt and vn) beside the same layout with ordinary values.
 // The peak memory rows run each import once in a child process and count the resident bytes
-// it added at its peak.
+// it added at its peak. The grid's conversion to ".qrk" prints its 600,000 index lines to
+// /dev/null, as a program's output sent there, beside the same call printing into a string.
 #include "../tests/crafted_vertices.h"
 #include "meshformat.h"
 #include "quark.h"
@@ -13,8 +14,10 @@
 #include <tiny_obj_loader.h>
 #include <cstdio>
 #include <fstream>
+#include <fcntl.h>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <malloc.h>
 #include <sys/wait.h>
@@ -192,16 +195,44 @@ BENCHMARK_CAPTURE(BM_PeakMemory, tinyobj_many_positions, manyPositions, false)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-void BM_ConvertObjToQrk(benchmark::State& state) {
+// Standard output sent to /dev/null while alive, as a user's program may run: what std::cout
+// prints goes through the C library's stdout to the system, flushes and all.
+struct StdoutToNull {
+    int saved = -1;
+    StdoutToNull() {
+        std::cout.flush();
+        std::fflush(stdout);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null < 0) return;
+        saved = dup(1);
+        dup2(null, 1);
+        close(null);
+    }
+    ~StdoutToNull() {
+        std::cout.flush();
+        std::fflush(stdout);
+        if (saved < 0) return;
+        dup2(saved, 1);
+        close(saved);
+    }
+};
+
+// The conversion of the grid (600,000 index lines) printing to /dev/null, beside the same
+// call with std::cout sent to a string: the printing's own cost, flushes apart.
+void BM_ConvertObjToQrk(benchmark::State& state, bool toNull) {
     std::string path = objPath(grid);
     Quark quark;
+    std::optional<StdoutToNull> null;
+    if (toNull) null.emplace();
     for (auto _ : state) {
-        Silence quiet;
+        std::optional<Silence> toString;
+        if (!toNull) toString.emplace();
         quark.convertObjToQrk(path);
     }
     state.counters["triangles"] = 2.0 * cellsX * cellsY;
 }
-BENCHMARK(BM_ConvertObjToQrk)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertObjToQrk, stdout_to_dev_null, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertObjToQrk, cout_to_string, false)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,10 +1,12 @@
 // The quark's mesh operations on a GL context: OBJ import into a vertex array, conversion
 // to a ".qrk" file, loading it back, and refusing malformed files.
 #include "fileutil.h"
+#include "flush_count.h"
 #include "widget_fixture.h"
 #include "painters.h"
 #include "quark.h"
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <sys/stat.h>
 #include <tuple>
@@ -203,6 +205,32 @@ TEST_F(FrameworkTest, ConvertOfAnObjThatCannotBeReadKeepsTheQrkBeside) {
             << lines[1];
         EXPECT_EQ(readFileBytes(output.c_str(), false), good) << c.what;
     }
+}
+
+// The conversion prints what it always printed, byte for byte (tests/meshes/ keeps a mesh, the
+// lines and the ".qrk" file its conversion gave before its index lines were flushed
+// together), without a flush a line: a few flushes in all, the last after every line.
+TEST(ConvertObjToQrk, PrintsTheSameBytesFlushedOnceForAllIndexLines) {
+    auto fixture = [](const std::string& name) {
+        std::ifstream in("tests/meshes/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string obj = fixture("convert.obj"), wantQrk = fixture("convert.qrk");
+    std::string want = fixture("convert_lines.txt");
+    ASSERT_FALSE(obj.empty() || wantQrk.empty() || want.empty()) << "tests/meshes/ is read from the repository root";
+    const std::string path = writeTempFile("convert.obj", obj), output = tempPath("convert.qrk");
+    for (const auto& [mark, name] : {std::pair<std::string, std::string>{"@OBJ@", path}, {"@QRK@", output}})
+        for (size_t at; (at = want.find(mark)) != std::string::npos;) want.replace(at, mark.size(), name);
+
+    CountFlushes out;
+    Quark().convertObjToQrk(path);
+    EXPECT_EQ(out.text, want);
+    const std::vector<unsigned char> qrk = readFileBytes(output.c_str(), false);
+    EXPECT_EQ(std::string(qrk.begin(), qrk.end()), wantQrk);
+    EXPECT_EQ(out.flushed, out.text.size()) << "lines left unflushed when the conversion returned";
+    // "Loading", "Skipped", "Optimizing" and "FILE" as ever, the last one for the 18 index
+    // lines too.
+    EXPECT_EQ(out.flushes, 4u);
 }
 
 // ============================================================================

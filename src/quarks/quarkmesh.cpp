@@ -53,8 +53,9 @@ void Quark::convertObjToQrk(std::string path) {
                   << std::endl;
         return;
     }
-    for (size_t i = 0; i < mesh.indices.size(); i++)
-        std::cout << i << (i + 1 < mesh.indices.size() ? ", " : "") << std::endl;
+    // A line per index, unflushed: a flush a line would cost a system call each. The "FILE: "
+    // line of the write, which follows in every case, flushes them all.
+    for (size_t i = 0; i < mesh.indices.size(); i++) std::cout << i << (i + 1 < mesh.indices.size() ? ", \n" : "\n");
     std::string output = path.substr(0, path.size() - 4) + ".qrk";
     writeFileBytes(output.c_str(), reinterpret_cast<const char*>(image.data()), (long long)image.size());
 }
