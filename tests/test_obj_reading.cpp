@@ -399,6 +399,39 @@ TEST(ObjReading, AnyStreamImportsWholeWithFacesBeforeTheirRecords) {
     }
 }
 
+// A face naming a texture coordinate or normal further down takes its values, however the
+// record is written and wherever it falls among the pieces the text is read in: the import
+// counts the records still to come in the rest of the text, so that it reads the text once.
+// Each record is the one that brings the count up to the number a face names; a comment or a
+// key that only starts with vt or vn is no record.
+TEST(ObjReading, FacesTakeTheRecordsFurtherDownHoweverTheyAreWritten) {
+    // Faces naming the second texture coordinate, and faces naming the first normal.
+    const std::string heads[] = {
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 9 9\nvn 1 0 0\nf 1/2/1 2/2/1 3/1/1\nf 2/1/1 3/2/1 1/1/1\n",
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 9 9\nf 1/1/1 2/1/1 3/1/1\n",
+    };
+    const char* later[] = {
+        "vt 0.5 0.25\nvn 0 0 1\n",
+        " \tvt 0.5 0.25\n\t vn 0 0 1\n",
+        "# vt 1 1\nvtx 1 1\nvnx 1\nvt\t0.5\t0.25\r\nvn 0 0 1", // the last line has no end
+        "vt 0.5 0.25\rvn 0 0 1\r",                        // old Mac line ends
+        "vt\nvn\n",                                      // unreadable: the faces naming them are skipped
+        "vt 0.5 0.25\nvn",                               // ends the text with no end of line
+    };
+    for (const std::string& head : heads)
+        for (const char* records : later)
+            for (size_t padding : {(size_t)0, (size_t)37, (size_t)300, (size_t)70000})
+                for (size_t block : {(size_t)16, (size_t)64, (size_t)1 << 16}) {
+                    const std::string text = head + "# " + std::string(padding, 'c') + "\n" + records;
+                    std::istringstream in(text);
+                    CaptureStdout out;
+                    ObjReading got;
+                    got.mesh = importObj(in, "m.obj", block);
+                    got.lines = out.lines();
+                    ASSERT_TRUE(readsAs(got, readObjPlainly(text), text)) << "read " << block << " bytes at a time";
+                }
+}
+
 // A filter that fails part-way (a corrupt .obj.gz) gives an empty mesh and says why, in the
 // first block read or a later one, whatever the stream is set to throw on.
 TEST(ObjReading, AStreamThatFailsPartWayGivesNothingAndSaysWhy) {

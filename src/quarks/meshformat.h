@@ -46,10 +46,13 @@ void dedupVertices(const std::vector<float>& corners, std::vector<float>& data, 
 // far) is skipped whole. Numbers are read as strtod reads them in the C locale, whatever the
 // program's locale. Prints "Loading object     <path>", "Optimizing indices <path>" and,
 // when lines were skipped, one line saying how many of each kind and where the first was.
-// Reads any stream to its end. When a face came before a texture coordinate or normal it
-// names, a text longer than one block (64 KiB) whose stream can go back to where it stood is
-// read a second time from there; any other (a pipe, a decompressing filter, a buffer that
-// cannot seek or throws when asked) keeps such faces until its end. Nothing is thrown,
+// Reads any stream to its end, once. A face naming a texture coordinate or normal beyond those
+// read so far waits for the text's end, and every face after it too, unless no such record
+// comes: where the rest of the text is in hand or its stream can go back to where it stood
+// (a text longer than one block, 64 KiB, whose stream went back to its start), the records
+// still to come are counted in a quick pass over the rest, and a face naming one beyond them
+// all takes the values for none at once. A pipe, a decompressing filter, a buffer that cannot
+// seek or throws when asked keeps such faces until its end. Nothing is thrown,
 // whatever the stream is set to throw on: where memory runs out, or the stream's buffer
 // throws while it is read, the mesh is empty and one line says why, with no word of what
 // was skipped: "Failed to load object <path>: out of memory for N bytes" or "...: the stream

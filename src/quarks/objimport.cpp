@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 
 using namespace vornak::mesh;
 
@@ -181,11 +182,16 @@ struct ObjLists {
     ChunkList<ObjCorner> corners;
     ChunkList<ObjFace> faces;
     bool waiting = false;
-    // A face naming a texture coordinate or normal beyond those read so far goes in at once
-    // with the values for none, when the text can be read again: should a record it named
-    // turn up after all, the import reads the text again with such faces waiting.
-    bool guessing = false;
-    size_t guessedUv = SIZE_MAX, guessedNormal = SIZE_MAX; // the least numbers taken for none
+    // The text's texture coordinates and normals, all of them, counted when a face first
+    // names one beyond those read (SIZE_MAX while unknown): a face naming one beyond them all
+    // takes the values for none at once and waits for nothing.
+    size_t allUv = SIZE_MAX, allNormal = SIZE_MAX;
+    bool counted = false;
+    // Where the text not yet read lies: the block from the line being read to blockEnd, and
+    // the stream after it unless atEnd. canGoBack: the stream can be read on and go back.
+    std::istream* in = nullptr;
+    const char* blockEnd = nullptr;
+    bool atEnd = false, canGoBack = false;
     std::vector<char> scratch; // a number field handed to strtod
 
     VertexTable table;            // the mesh's vertices
@@ -284,6 +290,89 @@ static bool resolveIndex(int index, size_t count, int& number) {
     return true;
 }
 
+// ============================================================================
+// Records further down
+// ============================================================================
+
+namespace {
+// Counts the texture-coordinate and normal records of text handed to it in pieces, as the
+// import reads their lines: those whose first field is "vt" or "vn". It starts inside a line.
+struct RecordCounter {
+    enum State { lineStart, sawV, sawVt, sawVn, inLine } state = inLine;
+    size_t uv = 0, normal = 0;
+
+    void endField() {
+        uv += state == sawVt;
+        normal += state == sawVn;
+        state = inLine;
+    }
+    void add(const char* s, const char* end) {
+        for (; s < end; s++) {
+            if (state == inLine)
+                while (s < end && !endsLine(*s)) s++;
+            if (s == end) break;
+            const char c = *s;
+            if (endsLine(c)) {
+                endField();
+                state = lineStart;
+            } else if (state == lineStart) {
+                state = isBlank(c) ? lineStart : c == 'v' ? sawV : inLine;
+            } else if (state == sawV) {
+                state = c == 't' ? sawVt : c == 'n' ? sawVn : inLine;
+            } else if (isBlank(c)) {
+                endField();
+            } else {
+                state = inLine; // "vtx" is no record
+            }
+        }
+    }
+};
+} // namespace
+
+// The stream's place, asked of its buffer; false when the buffer cannot tell it, whether it
+// says so or throws (a decompressing filter may).
+static bool tellStream(std::istream& in, std::streampos& at) {
+    try {
+        at = in.rdbuf() ? in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in) : std::streampos(-1);
+        return at != std::streampos(-1);
+    } catch (...) {
+        return false;
+    }
+}
+
+// Moves the stream back to `at`; false when its buffer cannot go there, whether it says so
+// or throws.
+static bool seekStream(std::istream& in, std::streampos at) {
+    try {
+        in.clear();
+        return in.rdbuf()->pubseekpos(at, std::ios::in) == at;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Counts the text's texture coordinates and normals: those read and those after s, in the
+// block and in the stream, which goes back to where it stood. A stream that cannot go back
+// leaves them unknown, and faces naming records beyond those read wait for the text's end.
+static void countAllRecords(ObjLists& lists, const char* s) {
+    lists.counted = true;
+    if (!lists.atEnd && !lists.canGoBack) return;
+    RecordCounter later;
+    later.add(s, lists.blockEnd);
+    if (!lists.atEnd) {
+        std::streampos here;
+        if (!tellStream(*lists.in, here)) return;
+        std::vector<char> piece;
+        resizeTo(piece, (size_t)1 << 16);
+        for (std::streamsize n; (n = lists.in->rdbuf()->sgetn(piece.data(), (std::streamsize)piece.size())) > 0;)
+            later.add(piece.data(), piece.data() + n);
+        if (!seekStream(*lists.in, here)) throw std::runtime_error("it cannot go back to where it stood");
+    }
+    later.endField(); // the text's end ends its last line
+    lists.allUv = lists.uv.size() + later.uv;
+    lists.allNormal = lists.normal.size() + later.normal;
+}
+
 // Reads the corner fields after the key as a face: each "p", "p/t", "p/t/n" or with empty
 // parts, an absent part reading like an empty one (index 1). False, with nothing kept, for
 // fewer than three corners or a part that is no index.
@@ -311,14 +400,16 @@ static bool readFace(const char*& s, uint64_t line, ObjLists& lists) {
         return false;
     }
     // A face naming a record further down waits for it, and every face after it waits too,
-    // so that vertices keep the order of first use.
-    lists.waiting |= beyond[0] != SIZE_MAX || (!lists.guessing && (beyond[1] != SIZE_MAX || beyond[2] != SIZE_MAX));
+    // so that vertices keep the order of first use. A texture coordinate or normal beyond all
+    // the text holds is none, which comes no later.
+    if (!lists.waiting && !lists.counted && beyond[0] == SIZE_MAX && (beyond[1] != SIZE_MAX || beyond[2] != SIZE_MAX))
+        countAllRecords(lists, s);
+    lists.waiting |= beyond[0] != SIZE_MAX || (beyond[1] != SIZE_MAX && beyond[1] <= lists.allUv) ||
+                     (beyond[2] != SIZE_MAX && beyond[2] <= lists.allNormal);
     if (lists.waiting) {
         lists.faces.push() = {(uint32_t)count, line};
         return true;
     }
-    lists.guessedUv = std::min(lists.guessedUv, beyond[1]);
-    lists.guessedNormal = std::min(lists.guessedNormal, beyond[2]);
     addFace(lists, first, (uint32_t)count, line);
     lists.corners.count = first;
     return true;
@@ -383,7 +474,9 @@ static void readObjText(std::istream& in, ObjLists& lists, std::vector<char>& bl
     while (true) {
         in.read(block.data() + kept, (std::streamsize)(block.size() - 1 - kept));
         const size_t size = kept + (size_t)in.gcount();
-        if (size < block.size() - 1) { // the stream's end
+        lists.blockEnd = block.data() + size;
+        lists.atEnd = size < block.size() - 1;
+        if (lists.atEnd) {
             block[size] = '\n';
             readObjLines(block.data(), block.data() + size, lists);
             return;
@@ -403,48 +496,22 @@ static void readObjText(std::istream& in, ObjLists& lists, std::vector<char>& bl
     }
 }
 
-// The stream's place, asked of its buffer; false when the buffer cannot tell it, whether it
-// says so or throws (a decompressing filter may).
-static bool tellStream(std::istream& in, std::streampos& at) {
-    try {
-        at = in.rdbuf() ? in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in) : std::streampos(-1);
-        return at != std::streampos(-1);
-    } catch (...) {
-        return false;
-    }
-}
-
-// Moves the stream back to `at`; false when its buffer cannot go there, whether it says so
-// or throws.
-static bool seekStream(std::istream& in, std::streampos at) {
-    try {
-        in.clear();
-        return in.rdbuf()->pubseekpos(at, std::ios::in) == at;
-    } catch (...) {
-        return false;
-    }
-}
-
-// Reads the whole text into the mesh. A text longer than one block is read a second time,
-// should a face come before a texture coordinate or normal it names, when its stream can
-// go back to its start: that is tried once the first block is read. Any other text keeps
-// such faces, and all after them, waiting until its end.
+// Reads the whole text into the mesh, once. Whether the stream can go back is tried once
+// the first block is read, by going back to its start: where it can, the texture coordinates
+// and normals further down may be counted (countAllRecords).
 static void readObj(std::istream& in, ObjLists& lists, const std::string& path, size_t blockSize) {
     std::vector<char> block;
     resizeTo(block, std::max<size_t>(blockSize, 16));
+    lists.in = &in;
     std::streampos start;
     size_t kept = 0;
     if (tellStream(in, start)) {
         in.read(block.data(), (std::streamsize)(block.size() - 1));
         kept = (size_t)in.gcount();
-        lists.guessing = kept == block.size() - 1 && seekStream(in, start);
-        if (lists.guessing) kept = 0;
+        lists.canGoBack = kept == block.size() - 1 && seekStream(in, start);
+        if (lists.canGoBack) kept = 0;
     }
     readObjText(in, lists, block, kept);
-    if ((lists.guessedUv <= lists.uv.size() || lists.guessedNormal <= lists.normal.size()) && seekStream(in, start)) {
-        lists = ObjLists();
-        readObjText(in, lists, block, 0);
-    }
 
     std::cout << "Optimizing indices " << path << std::endl;
     for (size_t f = 0, first = 0; f < lists.faces.size(); first += lists.faces[f++].count)
