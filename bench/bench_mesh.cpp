@@ -3,7 +3,8 @@
 // index, so the de-duplication finds each vertex six times on average), the same grid with
 // its faces before the records they name, with its faces between the positions and the
 // texture coordinates and normal (read from the file and as from a pipe), and without
-// texture coordinates (both ways too), a million positions with a handful of faces, and
+// texture coordinates (both ways too), a million positions with a handful of faces, a million
+// distinct vertices each of its own v, vt and vn (333,333 triangles), and
 // 40,000 vertices crafted to share one sum of bit patterns times fixed keys (13,333 triangles,
 // each vertex its own v, vt and vn) beside the same layout with ordinary values.
 // The peak memory rows run each import once in a child process and count the resident bytes
@@ -32,10 +33,12 @@ constexpr int cellsX = 500, cellsY = 200; // two triangles a cell
 constexpr int manyX = 1000, manyY = 1000; // positions of the file with few faces
 constexpr int fewCells = 10;              // its faces: the first cells of its first row
 
-constexpr uint32_t craftedVertices = 40000; // and as many of the ordinary layout
+constexpr uint32_t craftedVertices = 40000;     // and as many of the ordinary layout
+constexpr uint32_t distinctVertices = 1000000;  // of the ordinary layout, each its own v, vt, vn
 
-enum ObjLayout { grid, facesFirst, manyPositions, crafted, ordinary, uvLast, noUv };
-const char* const layoutNames[] = {"grid", "faces_first", "many_positions", "crafted", "ordinary", "uv_last", "no_uv"};
+enum ObjLayout { grid, facesFirst, manyPositions, crafted, ordinary, uvLast, noUv, distinct };
+const char* const layoutNames[] = {"grid",    "faces_first", "many_positions", "crafted",
+                                   "ordinary", "uv_last",     "no_uv",          "distinct"};
 
 // The run's temp files: the OBJ text of each layout and the ".qrk" converted from the grid.
 std::string benchFile(const std::string& name) {
@@ -90,6 +93,7 @@ std::string objPath(ObjLayout layout) {
     if (layout == manyPositions) return writeGrid(path, manyX, manyY, fewCells, recordsFirst);
     if (layout == crafted) return writeVertices(path, craftedVertices, craftedVertex);
     if (layout == ordinary) return writeVertices(path, craftedVertices, ordinaryVertex);
+    if (layout == distinct) return writeVertices(path, distinctVertices, ordinaryVertex);
     const GridOrder order = layout == facesFirst ? allFacesFirst
                             : layout == uvLast  ? facesBeforeUv
                             : layout == noUv    ? withoutUv
@@ -99,6 +103,7 @@ std::string objPath(ObjLayout layout) {
 
 size_t triangles(ObjLayout layout) {
     if (layout == crafted || layout == ordinary) return craftedVertices / 3;
+    if (layout == distinct) return distinctVertices / 3;
     return 2 * (size_t)(layout == manyPositions ? fewCells : cellsX * cellsY);
 }
 
@@ -172,6 +177,8 @@ BENCHMARK_CAPTURE(BM_ImportObjOneWay, no_uv, noUv)->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(BM_ImportObj, crafted, crafted)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImportObj, ordinary, ordinary)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TinyObjLoadObj, crafted, crafted)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportObj, distinct, distinct)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TinyObjLoadObj, distinct, distinct)->Unit(benchmark::kMillisecond);
 
 // A line of /proc/self/status in KiB ("VmRSS:", "VmHWM:"); -1 when it cannot be read.
 long statusKiB(const std::string& key) {
@@ -231,6 +238,8 @@ BENCHMARK_CAPTURE(BM_PeakMemory, import_many_positions, manyPositions, ours)->It
 BENCHMARK_CAPTURE(BM_PeakMemory, tinyobj_many_positions, manyPositions, tinyobj)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, import_distinct, distinct, ours)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, tinyobj_distinct, distinct, tinyobj)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PeakMemory, import_uv_last, uvLast, ours)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PeakMemory, import_one_way_uv_last, uvLast, oursOneWay)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PeakMemory, import_no_uv, noUv, ours)->Iterations(1)->Unit(benchmark::kMillisecond);

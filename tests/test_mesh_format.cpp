@@ -732,15 +732,21 @@ TEST(DedupVertices, ManyVerticesKeepTheirFirstPlaces) {
 }
 
 // The vertex table's work, in slots looked at, where every vertex of a family is met twice:
-// all n first, then all again. Each must be found where it was first placed.
-static uint64_t tableWork(void (*vertex)(uint32_t, float*), uint32_t n) {
-    vornak::mesh::VertexTable table;
+// all n first, then all again, the second time under a source of its own. Each must be found
+// where it was first placed.
+using VertexFamily = void (*)(uint32_t, float*);
+static uint64_t tableWork(VertexFamily vertex, uint32_t n) {
+    // A vertex's source is its number in the family, in a.
+    auto values = [](const void* family, const vornak::mesh::VertexSource& source, float* out) {
+        (*(const VertexFamily*)family)(source.a, out);
+    };
+    vornak::mesh::VertexTable table(values, &vertex);
     for (int pass = 0; pass < 2; pass++)
         for (uint32_t i = 0; i < n; i++) {
             float v[9];
             vertex(i, v);
             bool shareable;
-            const uint32_t place = table.add(v, shareable);
+            const uint32_t place = table.add(v, {i, (uint32_t)pass, 0}, shareable);
             EXPECT_TRUE(shareable);
             if (place != i) {
                 ADD_FAILURE() << "vertex " << i << " found at " << place << " in pass " << pass;

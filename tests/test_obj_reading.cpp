@@ -557,6 +557,34 @@ TEST(ObjReading, ManyPositionsAndOneFaceImportInTheMemoryTheyTake) {
     }
 }
 
+// `count` distinct positions, three to a face.
+static std::string distinctVertices(int count) {
+    std::string text;
+    text.reserve(24 * (size_t)count);
+    for (int i = 0; i < count; i++)
+        text += "v " + std::to_string(i % 1000) + "." + std::to_string(i % 7) + " " + std::to_string(i / 1000) + ".5 " +
+                std::to_string(i % 13) + "\n";
+    for (int i = 1; i + 2 <= count; i += 3)
+        text += "f " + std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + "\n";
+    return text;
+}
+
+// An import holds its vertices as the records they come from until the mesh is taken out,
+// and the records go once the mesh's vertices are made: 300,000 distinct vertices (a mesh of
+// 12 MB, the vertices' values alone 11 MB) import whole in 23 MiB.
+TEST(ObjReading, DistinctVerticesImportInLittleMoreThanTheMeshTakes) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's operator new ends the process where memory runs out";
+#endif
+    const int count = 300000;
+    for (const ObjReading& got : CappedText(distinctVertices(count)).importWithin(23)) {
+        ASSERT_EQ(got.lines, std::vector<std::string>({"Loading object     m.obj", "Optimizing indices m.obj"}));
+        EXPECT_EQ(got.mesh.values.size(), 9u * count);
+        ASSERT_EQ(got.mesh.indices.size(), (size_t)count);
+        EXPECT_EQ(got.mesh.indices.back(), (uint32_t)count - 1);
+    }
+}
+
 // Where memory runs out the import gives an empty mesh and one line that says so, with
 // nothing thrown: two million positions (24 MB of records) in 4 MiB.
 TEST(ObjReading, NoImportThrowsForWantOfMemory) {

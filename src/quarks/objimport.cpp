@@ -140,6 +140,8 @@ static int readIndex(const char* s) {
 // OBJ import
 // ============================================================================
 
+static void objVertexValues(const void* lists, const VertexSource& source, float* out);
+
 namespace {
 // The records of one kind in file order, N floats each. One that cannot be read keeps its
 // place, so that every later record keeps the number the faces count on; a face naming it
@@ -173,6 +175,7 @@ struct ObjSkips {
 };
 
 // What one import builds: the records, the faces that wait, the mesh so far and the notes.
+// Its vertex table reads vertices from its records, so it stays where it was made.
 struct ObjLists {
     ObjRecords<3> positions, normal;
     ObjRecords<2> uv;
@@ -194,9 +197,10 @@ struct ObjLists {
     bool atEnd = false, canGoBack = false;
     std::vector<char> scratch; // a number field handed to strtod
 
-    VertexTable table;            // the mesh's vertices
-    ChunkList<uint32_t> indices;  // its triangles
-    std::vector<float> vertices;  // the face's corners, 9 floats each
+    VertexTable table{objVertexValues, this}; // the mesh's vertices
+    ChunkList<uint32_t> indices;              // its triangles
+    std::vector<float> vertices;              // the face's corners, 9 floats each
+    std::vector<VertexSource> cornerSources;  // and where each corner's values come from
     std::vector<uint32_t> shared; // each corner's vertex once known; none for one with a NaN
     ObjSkips badRecords, badFaces, unnamedFaces;
     uint64_t lines = 0; // read so far; a stream may run past any 32-bit count
@@ -239,16 +243,32 @@ static const float* lookUp(const ObjRecords<N>& records, int number, const float
     return records.list[(size_t)number - 1].value;
 }
 
-// The corner's 9 floats; false when it names a missing position or a record of any kind
+static const float noNormal[3] = {0, 0, -1}, noUv[2] = {0, 0};
+
+// The 9 floats of the vertex of a position, a normal and texture coordinates.
+static void writeVertex(const float* p, const float* n, const float* t, float* out) {
+    const float values[9] = {p[0], p[1], p[2], 1.0f, n[0], n[1], n[2], t[0], t[1]};
+    std::memcpy(out, values, sizeof values);
+}
+
+// The 9 floats of a vertex whose source is a position number and a texture-coordinate and
+// normal number, 0 for none.
+static void objVertexValues(const void* context, const VertexSource& source, float* out) {
+    const ObjLists& lists = *static_cast<const ObjLists*>(context);
+    writeVertex(lists.positions.list[source.a - 1].value, source.c ? lists.normal.list[source.c - 1].value : noNormal,
+                source.b ? lists.uv.list[source.b - 1].value : noUv, out);
+}
+
+// The corner's source (a number beyond the records, which no record will take, stands as
+// none) and its 9 floats; false when it names a missing position or a record of any kind
 // that is missing (counted back too far) or could not be read.
-static bool cornerVertex(const ObjLists& lists, const ObjCorner& corner, float* vertex) {
-    static const float noNormal[3] = {0, 0, -1}, noUv[2] = {0, 0};
+static bool cornerVertex(const ObjLists& lists, const ObjCorner& corner, VertexSource& source, float* vertex) {
     const float* p = lookUp(lists.positions, corner.p, nullptr);
     const float* n = lookUp(lists.normal, corner.n, noNormal);
     const float* t = lookUp(lists.uv, corner.t, noUv);
     if (!p || !n || !t) return false;
-    const float values[9] = {p[0], p[1], p[2], 1.0f, n[0], n[1], n[2], t[0], t[1]};
-    std::memcpy(vertex, values, sizeof values);
+    source = {(uint32_t)corner.p, t == noUv ? 0u : (uint32_t)corner.t, n == noNormal ? 0u : (uint32_t)corner.n};
+    writeVertex(p, n, t, vertex);
     return true;
 }
 
@@ -256,8 +276,9 @@ static bool cornerVertex(const ObjLists& lists, const ObjCorner& corner, float* 
 // names a missing position or a missing or unreadable record.
 static void addFace(ObjLists& lists, size_t first, uint32_t count, uint64_t line) {
     resizeTo(lists.vertices, 9 * (size_t)count);
+    resizeTo(lists.cornerSources, count);
     for (uint32_t c = 0; c < count; c++)
-        if (!cornerVertex(lists, lists.corners[first + c], &lists.vertices[9 * c])) {
+        if (!cornerVertex(lists, lists.corners[first + c], lists.cornerSources[c], &lists.vertices[9 * c])) {
             lists.unnamedFaces.add(line);
             return;
         }
@@ -271,7 +292,7 @@ static void addFace(ObjLists& lists, size_t first, uint32_t count, uint64_t line
         for (uint32_t c : {0u, k, k + 1}) {
             if (lists.shared[c] == unknown) {
                 bool shareable;
-                uint32_t vertex = lists.table.add(&lists.vertices[9 * c], shareable);
+                uint32_t vertex = lists.table.add(&lists.vertices[9 * c], lists.cornerSources[c], shareable);
                 lists.indices.push() = vertex;
                 if (shareable) lists.shared[c] = vertex;
             } else {
@@ -518,16 +539,17 @@ static void readObj(std::istream& in, ObjLists& lists, const std::string& path, 
         addFace(lists, first, lists.faces[f].count, lists.faces[f].line);
 }
 
-// The mesh the lists built, in just the room it needs. What else they hold goes first, so
-// that the copy adds to as little as it can.
+// The mesh the lists built, in just the room it needs. What else they hold goes as soon as it
+// can, so that the mesh adds to as little as it can: the faces that waited first, the records
+// once the vertices are made from them.
 static MeshData takeMesh(ObjLists& lists) {
-    lists.positions = {};
-    lists.normal = {};
-    lists.uv = {};
     lists.corners = {};
     lists.faces = {};
     MeshData mesh;
     moveVertices(lists.table, mesh.values);
+    lists.positions = {};
+    lists.normal = {};
+    lists.uv = {};
     reserveExactly(mesh.indices, lists.indices.size());
     lists.indices.drain([&](const uint32_t* first, size_t n) { mesh.indices.insert(mesh.indices.end(), first, first + n); });
     mesh.counts = {4, 3, 2};

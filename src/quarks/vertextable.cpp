@@ -71,7 +71,7 @@ static bool hashVertex(const float* v, uint32_t& hash) {
 // Equal as floats, neither holding a NaN: the same values as the table sees them. Most
 // vertices that share a hash are the same bits.
 static bool sameVertex(const float* a, const float* b) {
-    if (std::memcmp(a, b, sizeof(Vertex)) == 0) return true;
+    if (std::memcmp(a, b, 9 * sizeof(float)) == 0) return true;
     uint32_t x[9], y[9];
     std::memcpy(x, a, sizeof x);
     std::memcpy(y, b, sizeof y);
@@ -80,8 +80,8 @@ static bool sameVertex(const float* a, const float* b) {
     return equal;
 }
 
-uint32_t VertexTable::add(const float* v, bool& shareable) {
-    const uint32_t next = (uint32_t)vertices.size();
+uint32_t VertexTable::add(const float* v, const VertexSource& source, bool& shareable) {
+    const uint32_t next = (uint32_t)sources.size();
     uint32_t hash;
     shareable = hashVertex(v, hash);
     if (shareable) {
@@ -95,13 +95,20 @@ uint32_t VertexTable::add(const float* v, bool& shareable) {
                 break;
             }
             if ((uint32_t)slot != hash) continue;
-            if (sameVertex(vertices[(slot >> 32) - 1].value, v)) {
+            const VertexSource& seen = sources[(slot >> 32) - 1];
+            bool equal = seen == source;
+            if (!equal) {
+                float kept[9];
+                values(context, seen, kept);
+                equal = sameVertex(kept, v);
+            }
+            if (equal) {
                 probes += looked;
                 return (uint32_t)(slot >> 32) - 1;
             }
         }
     }
-    std::memcpy(vertices.push().value, v, sizeof(Vertex));
+    sources.push() = source;
     return next;
 }
 
@@ -121,11 +128,10 @@ void VertexTable::grow() {
 void moveVertices(VertexTable& table, std::vector<float>& values) {
     table.slots = std::vector<uint64_t>();
     size_t at = values.size();
-    reserveExactly(values, at + 9 * table.vertices.size());
-    values.resize(at + 9 * table.vertices.size());
-    table.vertices.drain([&](const Vertex* first, size_t n) {
-        std::memcpy(&values[at], first, n * sizeof(Vertex));
-        at += 9 * n;
+    reserveExactly(values, at + 9 * table.sources.size());
+    values.resize(at + 9 * table.sources.size());
+    table.sources.drain([&](const VertexSource* first, size_t n) {
+        for (size_t i = 0; i < n; i++, at += 9) table.values(table.context, first[i], &values[at]);
     });
 }
 
@@ -133,10 +139,19 @@ void moveVertices(VertexTable& table, std::vector<float>& values) {
 
 using namespace vornak::mesh;
 
+// A vertex of dedupVertices is its corner's place in the list, in a and b.
+static void cornerValues(const void* corners, const VertexSource& source, float* out) {
+    const size_t at = 9 * ((size_t)source.b << 32 | source.a);
+    std::memcpy(out, &(*(const std::vector<float>*)corners)[at], 9 * sizeof(float));
+}
+
 void dedupVertices(const std::vector<float>& corners, std::vector<float>& data, std::vector<uint32_t>& ind) {
     const uint32_t first = (uint32_t)(data.size() / 9); // the vertices join those data holds
-    VertexTable table(corners.size() / 9 / 4);
+    VertexTable table(cornerValues, &corners, corners.size() / 9 / 4);
     bool shareable;
-    for (size_t at = 0; at + 9 <= corners.size(); at += 9) ind.push_back(first + table.add(&corners[at], shareable));
+    for (size_t at = 0; at + 9 <= corners.size(); at += 9) {
+        const VertexSource source = {(uint32_t)(at / 9), (uint32_t)((uint64_t)(at / 9) >> 32), 0};
+        ind.push_back(first + table.add(&corners[at], source, shareable));
+    }
     moveVertices(table, data);
 }
