@@ -1,11 +1,15 @@
 // OBJ import and conversion to ".qrk", each import beside tinyobjloader's LoadObj of the
 // same file, on generated files: a grid of 200,000 triangles (100,701 corners shared by
 // index, so the de-duplication finds each vertex six times on average), the same grid with
-// its faces before the records they name, a million positions with a handful of faces, and
+// its faces before the records they name, with its faces between the positions and the
+// texture coordinates and normal (read from the file and as from a pipe), and without
+// texture coordinates (both ways too), a million positions with a handful of faces, a million
+// distinct vertices each of its own v, vt and vn (333,333 triangles), and
 // 40,000 vertices crafted to share one sum of bit patterns times fixed keys (13,333 triangles,
 // each vertex its own v, vt and vn) beside the same layout with ordinary values.
 // The peak memory rows run each import once in a child process and count the resident bytes
-// it added at its peak.
+// it added at its peak. The grid's conversion to ".qrk" prints its 600,000 index lines to
+// /dev/null, as a program's output sent there, beside the same call printing into a string.
 #include "../tests/crafted_vertices.h"
 #include "meshformat.h"
 #include "quark.h"
@@ -13,8 +17,11 @@
 #include <tiny_obj_loader.h>
 #include <cstdio>
 #include <fstream>
+#include <fcntl.h>
 #include <functional>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <malloc.h>
 #include <sys/wait.h>
@@ -26,24 +33,31 @@ constexpr int cellsX = 500, cellsY = 200; // two triangles a cell
 constexpr int manyX = 1000, manyY = 1000; // positions of the file with few faces
 constexpr int fewCells = 10;              // its faces: the first cells of its first row
 
-constexpr uint32_t craftedVertices = 40000; // and as many of the ordinary layout
+constexpr uint32_t craftedVertices = 40000;     // and as many of the ordinary layout
+constexpr uint32_t distinctVertices = 1000000;  // of the ordinary layout, each its own v, vt, vn
 
-enum ObjLayout { grid, facesFirst, manyPositions, crafted, ordinary };
-const char* const layoutNames[] = {"grid", "faces_first", "many_positions", "crafted", "ordinary"};
+enum ObjLayout { grid, facesFirst, manyPositions, crafted, ordinary, uvLast, noUv, distinct };
+const char* const layoutNames[] = {"grid",    "faces_first", "many_positions", "crafted",
+                                   "ordinary", "uv_last",     "no_uv",          "distinct"};
 
 // The run's temp files: the OBJ text of each layout and the ".qrk" converted from the grid.
 std::string benchFile(const std::string& name) {
     return "/tmp/vornak_bench_" + name + "_" + std::to_string(getpid());
 }
 
+// Where a grid's faces stand among its records: after them all, before them all, or between
+// the positions and the texture coordinates and normal; and a grid of no texture coordinates
+// whose faces name a position and the normal only.
+enum GridOrder { recordsFirst, allFacesFirst, facesBeforeUv, withoutUv };
+
 // A grid of nx x ny cells as OBJ text in a temp file: a position and a texture coordinate
 // per grid point, one shared normal, and the faces of the first `cells` cells (row by
-// row) naming all three, before the records or after them.
-std::string writeGrid(const std::string& path, int nx, int ny, int cells, bool faceFirst) {
+// row) naming all three, in the given order.
+std::string writeGrid(const std::string& path, int nx, int ny, int cells, GridOrder order) {
     std::ofstream out(path);
     auto corner = [&](int x, int y) {
         int i = y * (nx + 1) + x + 1;
-        return std::to_string(i) + "/" + std::to_string(i) + "/1";
+        return std::to_string(i) + (order == withoutUv ? "//1" : "/" + std::to_string(i) + "/1");
     };
     auto faces = [&] {
         for (int c = 0; c < cells; c++) {
@@ -52,13 +66,15 @@ std::string writeGrid(const std::string& path, int nx, int ny, int cells, bool f
             out << "f " << corner(x, y) << " " << corner(x + 1, y + 1) << " " << corner(x, y + 1) << "\n";
         }
     };
-    if (faceFirst) faces();
+    if (order == allFacesFirst) faces();
     for (int y = 0; y <= ny; y++)
         for (int x = 0; x <= nx; x++) out << "v " << x * 0.01f << " " << y * 0.01f << " 0\n";
-    for (int y = 0; y <= ny; y++)
-        for (int x = 0; x <= nx; x++) out << "vt " << x / (float)nx << " " << y / (float)ny << "\n";
+    if (order == facesBeforeUv) faces();
+    if (order != withoutUv)
+        for (int y = 0; y <= ny; y++)
+            for (int x = 0; x <= nx; x++) out << "vt " << x / (float)nx << " " << y / (float)ny << "\n";
     out << "vn 0 0 1\n";
-    if (!faceFirst) faces();
+    if (order == recordsFirst || order == withoutUv) faces();
     return path;
 }
 
@@ -70,18 +86,24 @@ std::string writeVertices(const std::string& path, uint32_t n, void (*vertex)(ui
 
 // The file of a layout, written once a run.
 std::string objPath(ObjLayout layout) {
-    static std::string paths[5];
+    static std::string paths[std::size(layoutNames)];
     std::string& path = paths[layout];
     if (!path.empty()) return path;
     path = benchFile(layoutNames[layout]) + ".obj";
-    if (layout == manyPositions) return writeGrid(path, manyX, manyY, fewCells, false);
+    if (layout == manyPositions) return writeGrid(path, manyX, manyY, fewCells, recordsFirst);
     if (layout == crafted) return writeVertices(path, craftedVertices, craftedVertex);
     if (layout == ordinary) return writeVertices(path, craftedVertices, ordinaryVertex);
-    return writeGrid(path, cellsX, cellsY, cellsX * cellsY, layout == facesFirst);
+    if (layout == distinct) return writeVertices(path, distinctVertices, ordinaryVertex);
+    const GridOrder order = layout == facesFirst ? allFacesFirst
+                            : layout == uvLast  ? facesBeforeUv
+                            : layout == noUv    ? withoutUv
+                                                : recordsFirst;
+    return writeGrid(path, cellsX, cellsY, cellsX * cellsY, order);
 }
 
 size_t triangles(ObjLayout layout) {
     if (layout == crafted || layout == ordinary) return craftedVertices / 3;
+    if (layout == distinct) return distinctVertices / 3;
     return 2 * (size_t)(layout == manyPositions ? fewCells : cellsX * cellsY);
 }
 
@@ -92,10 +114,20 @@ struct Silence {
     ~Silence() { std::cout.rdbuf(saved); }
 };
 
-// Triangles of the file through our import.
-size_t importTriangles(const std::string& path) {
+// A file read once through, as from a pipe: it cannot seek.
+struct OneWayFile : std::filebuf {
+    pos_type seekoff(off_type, std::ios::seekdir, std::ios::openmode) override { return pos_type(off_type(-1)); }
+    pos_type seekpos(pos_type, std::ios::openmode) override { return pos_type(off_type(-1)); }
+};
+
+// Triangles of the file through our import, from the file or as from a pipe.
+size_t importTriangles(const std::string& path, bool oneWay = false) {
     Silence quiet;
-    std::ifstream in(path);
+    std::ifstream file;
+    OneWayFile pipe;
+    if (oneWay) pipe.open(path, std::ios::in);
+    else file.open(path);
+    std::istream in(oneWay ? (std::streambuf*)&pipe : file.rdbuf());
     MeshData mesh = importObj(in, path);
     benchmark::DoNotOptimize(mesh.indices.data());
     return mesh.indices.size() / 3;
@@ -120,6 +152,12 @@ void BM_ImportObj(benchmark::State& state, ObjLayout layout) {
         if (importTriangles(path) != triangles(layout)) state.SkipWithError("wrong triangle count");
     state.counters["triangles"] = (double)triangles(layout);
 }
+void BM_ImportObjOneWay(benchmark::State& state, ObjLayout layout) {
+    std::string path = objPath(layout);
+    for (auto _ : state)
+        if (importTriangles(path, true) != triangles(layout)) state.SkipWithError("wrong triangle count");
+    state.counters["triangles"] = (double)triangles(layout);
+}
 void BM_TinyObjLoadObj(benchmark::State& state, ObjLayout layout) {
     std::string path = objPath(layout);
     for (auto _ : state)
@@ -132,9 +170,15 @@ BENCHMARK_CAPTURE(BM_ImportObj, faces_first, facesFirst)->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(BM_TinyObjLoadObj, faces_first, facesFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImportObj, many_positions, manyPositions)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TinyObjLoadObj, many_positions, manyPositions)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportObj, uv_last, uvLast)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportObjOneWay, uv_last, uvLast)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportObj, no_uv, noUv)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportObjOneWay, no_uv, noUv)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImportObj, crafted, crafted)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImportObj, ordinary, ordinary)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TinyObjLoadObj, crafted, crafted)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportObj, distinct, distinct)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TinyObjLoadObj, distinct, distinct)->Unit(benchmark::kMillisecond);
 
 // A line of /proc/self/status in KiB ("VmRSS:", "VmHWM:"); -1 when it cannot be read.
 long statusKiB(const std::string& key) {
@@ -172,36 +216,73 @@ long peakKiB(const std::function<bool()>& load) {
     return peak;
 }
 
-// Peak memory of one import in MiB: ours and tinyobjloader's rows on the same file.
-void BM_PeakMemory(benchmark::State& state, ObjLayout layout, bool ours) {
+// Peak memory of one import in MiB: ours and tinyobjloader's rows on the same file, and ours
+// of the file read as from a pipe.
+enum Reader { ours, oursOneWay, tinyobj };
+void BM_PeakMemory(benchmark::State& state, ObjLayout layout, Reader reader) {
     const std::string path = objPath(layout);
     long kib = -1;
     for (auto _ : state)
-        kib = peakKiB([&] { return (ours ? importTriangles(path) : tinyObjTriangles(path)) == triangles(layout); });
+        kib = peakKiB([&] {
+            return (reader == tinyobj ? tinyObjTriangles(path) : importTriangles(path, reader == oursOneWay)) ==
+                   triangles(layout);
+        });
     if (kib < 0) state.SkipWithError("peak memory not measured");
     state.counters["peak_MiB"] = kib / 1024.0;
 }
-BENCHMARK_CAPTURE(BM_PeakMemory, import_grid, grid, true)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PeakMemory, tinyobj_grid, grid, false)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PeakMemory, import_faces_first, facesFirst, true)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PeakMemory, tinyobj_faces_first, facesFirst, false)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PeakMemory, import_many_positions, manyPositions, true)
+BENCHMARK_CAPTURE(BM_PeakMemory, import_grid, grid, ours)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, tinyobj_grid, grid, tinyobj)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, import_faces_first, facesFirst, ours)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, tinyobj_faces_first, facesFirst, tinyobj)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, import_many_positions, manyPositions, ours)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, tinyobj_many_positions, manyPositions, tinyobj)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PeakMemory, tinyobj_many_positions, manyPositions, false)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, import_distinct, distinct, ours)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, tinyobj_distinct, distinct, tinyobj)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, import_uv_last, uvLast, ours)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, import_one_way_uv_last, uvLast, oursOneWay)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, import_no_uv, noUv, ours)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, import_one_way_no_uv, noUv, oursOneWay)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_ConvertObjToQrk(benchmark::State& state) {
+// Standard output sent to /dev/null while alive, as a user's program may run: what std::cout
+// prints goes through the C library's stdout to the system, flushes and all.
+struct StdoutToNull {
+    int saved = -1;
+    StdoutToNull() {
+        std::cout.flush();
+        std::fflush(stdout);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null < 0) return;
+        saved = dup(1);
+        dup2(null, 1);
+        close(null);
+    }
+    ~StdoutToNull() {
+        std::cout.flush();
+        std::fflush(stdout);
+        if (saved < 0) return;
+        dup2(saved, 1);
+        close(saved);
+    }
+};
+
+// The conversion of the grid (600,000 index lines) printing to /dev/null, beside the same
+// call with std::cout sent to a string: the printing's own cost, flushes apart.
+void BM_ConvertObjToQrk(benchmark::State& state, bool toNull) {
     std::string path = objPath(grid);
     Quark quark;
+    std::optional<StdoutToNull> null;
+    if (toNull) null.emplace();
     for (auto _ : state) {
-        Silence quiet;
+        std::optional<Silence> toString;
+        if (!toNull) toString.emplace();
         quark.convertObjToQrk(path);
     }
     state.counters["triangles"] = 2.0 * cellsX * cellsY;
 }
-BENCHMARK(BM_ConvertObjToQrk)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertObjToQrk, stdout_to_dev_null, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertObjToQrk, cout_to_string, false)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

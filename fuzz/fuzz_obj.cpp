@@ -10,7 +10,8 @@
 
 namespace {
 // Read through blocks of 256 bytes instead of 64 KiB, inputs of a few KiB cross block ends
-// and are read a second time as long files are, thousands a second.
+// and have the records after a face counted from the stream as long files do, thousands a
+// second.
 constexpr size_t objFuzzBlock = 256;
 
 // Text that can be read once only, as from a pipe.

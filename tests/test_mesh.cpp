@@ -1,10 +1,12 @@
 // The quark's mesh operations on a GL context: OBJ import into a vertex array, conversion
 // to a ".qrk" file, loading it back, and refusing malformed files.
 #include "fileutil.h"
+#include "flush_count.h"
 #include "widget_fixture.h"
 #include "painters.h"
 #include "quark.h"
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <sys/stat.h>
 #include <tuple>
@@ -98,11 +100,14 @@ TEST_F(FrameworkTest, LoadObjInstallsANewVertexArrayOfTheMesh) {
     glBindVertexArray(0);
 }
 
-TEST_F(FrameworkTest, LoadObjOfAMissingFileInstallsAnEmptyMesh) {
+TEST_F(FrameworkTest, LoadObjOfAMissingFileSaysWhyAndInstallsAnEmptyMesh) {
     Quark q;
+    const std::string path = tempPath("missing.obj");
     CaptureStdout out;
-    q.loadObj(tempPath("missing.obj"));
-    EXPECT_EQ(out.lines().back(), "0");
+    q.loadObj(path);
+    EXPECT_EQ(out.lines(), (std::vector<std::string>{"Loading object     " + path,
+                                                     "Failed to load object " + path + ": No such file or directory",
+                                                     "0"}));
     EXPECT_EQ(q.getIndexCount(), 0);
     EXPECT_NE(q.getInt(4), quadVAO);
     EXPECT_TRUE(indexBufferOf(q.getInt(4)).empty());
@@ -125,10 +130,10 @@ TEST_F(FrameworkTest, ConvertWritesTheQrkFileBesideAndPrintsIndexPositions) {
          {"0, ", "1, ", "2, ", "3, ", "4, ", "5, ", "6, ", "7, ", "8"}},
         {"any four-character ending is replaced", "mesh.txt", triangleObj, "mesh.qrk", 135, {"0, ", "1, ", "2"}},
         {"the last four characters, not the extension", "cube.gltf", triangleObj, "cube..qrk", 135, {"0, ", "1, ", "2"}},
-        {"missing file gives the empty mesh", "", "", "absent.qrk", 15, {}},
+        {"a file of no faces gives the empty mesh", "none.obj", "# nothing\n", "none.qrk", 15, {}},
     };
     for (const Case& c : cases) {
-        std::string path = c.name.empty() ? tempPath("absent.obj") : writeTempFile(c.name, c.text);
+        std::string path = writeTempFile(c.name, c.text);
         std::string output = tempPath(c.output);
         Quark q;
         CaptureStdout out;
@@ -155,14 +160,77 @@ TEST_F(FrameworkTest, ConvertRefusesAShortPathAndReportsAnUnwritableOne) {
         EXPECT_FALSE(fileExists(".qrk"));
     }
     {
-        std::string path = tempPath("no-such-folder/m.obj"), output = tempPath("no-such-folder/m.qrk");
+        // The ".qrk" name is taken by a folder.
+        std::string path = writeTempFile("taken.obj", triangleObj), output = tempPath("taken.qrk");
+        ASSERT_EQ(mkdir(output.c_str(), 0755), 0);
         CaptureStdout out;
         Quark().convertObjToQrk(path);
         std::vector<std::string> lines = out.lines();
-        ASSERT_EQ(lines.size(), 4u);
-        EXPECT_EQ(lines[2], "FILE: " + output + " Size: 15");
-        EXPECT_EQ(lines[3], "ERROR! Couldn't load file \"" + output + "\"!");
+        ASSERT_EQ(lines.size(), 7u);
+        EXPECT_EQ(lines[5], "FILE: " + output + " Size: 135");
+        EXPECT_EQ(lines[6], "ERROR! Couldn't load file \"" + output + "\"! open: Is a directory");
     }
+}
+
+// An OBJ that cannot be opened or read is said with the system's reason, and nothing is
+// written: the ".qrk" converted from it before is kept as it was.
+TEST_F(FrameworkTest, ConvertOfAnObjThatCannotBeReadKeepsTheQrkBeside) {
+    const std::string moved = tempPath("moved.obj"), folder = tempPath("folder.obj"), unreadable = tempPath("mem.obj");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/proc/self/mem", unreadable.c_str()), 0); // reading at its start fails
+    struct Case { const char* what; std::string path, reason; };
+    const Case cases[] = {
+        {"an OBJ moved away", moved, "No such file or directory"},
+        {"a folder", folder, "Is a directory"},
+        {"a file whose reading fails", unreadable, "Input/output error"}, // after the stream's own words
+    };
+    for (const Case& c : cases) {
+        const std::string output = c.path.substr(0, c.path.size() - 4) + ".qrk";
+        {
+            writeTempFile("good.obj", triangleObj);
+            CaptureStdout quiet;
+            Quark().convertObjToQrk(tempPath("good.obj"));
+        }
+        ASSERT_EQ(rename(tempPath("good.qrk").c_str(), output.c_str()), 0);
+        const std::vector<unsigned char> good = readFileBytes(output.c_str(), false);
+        ASSERT_EQ(good.size(), 135u);
+        CaptureStdout out;
+        Quark().convertObjToQrk(c.path);
+        const std::vector<std::string> lines = out.lines();
+        ASSERT_EQ(lines.size(), 2u) << c.what << ": " << out.text();
+        EXPECT_EQ(lines[0], "Loading object     " + c.path);
+        const std::string said = "Failed to load object " + c.path + ": ";
+        EXPECT_TRUE(lines[1].rfind(said, 0) == 0 && lines[1].size() >= said.size() + c.reason.size() &&
+                    lines[1].compare(lines[1].size() - c.reason.size(), std::string::npos, c.reason) == 0)
+            << lines[1];
+        EXPECT_EQ(readFileBytes(output.c_str(), false), good) << c.what;
+    }
+}
+
+// The conversion prints what it always printed, byte for byte (tests/meshes/ keeps a mesh, the
+// lines and the ".qrk" file its conversion gave before its index lines were flushed
+// together), without a flush a line: a few flushes in all, the last after every line.
+TEST(ConvertObjToQrk, PrintsTheSameBytesFlushedOnceForAllIndexLines) {
+    auto fixture = [](const std::string& name) {
+        std::ifstream in("tests/meshes/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string obj = fixture("convert.obj"), wantQrk = fixture("convert.qrk");
+    std::string want = fixture("convert_lines.txt");
+    ASSERT_FALSE(obj.empty() || wantQrk.empty() || want.empty()) << "tests/meshes/ is read from the repository root";
+    const std::string path = writeTempFile("convert.obj", obj), output = tempPath("convert.qrk");
+    for (const auto& [mark, name] : {std::pair<std::string, std::string>{"@OBJ@", path}, {"@QRK@", output}})
+        for (size_t at; (at = want.find(mark)) != std::string::npos;) want.replace(at, mark.size(), name);
+
+    CountFlushes out;
+    Quark().convertObjToQrk(path);
+    EXPECT_EQ(out.text, want);
+    const std::vector<unsigned char> qrk = readFileBytes(output.c_str(), false);
+    EXPECT_EQ(std::string(qrk.begin(), qrk.end()), wantQrk);
+    EXPECT_EQ(out.flushed, out.text.size()) << "lines left unflushed when the conversion returned";
+    // "Loading", "Skipped", "Optimizing" and "FILE" as ever, the last one for the 18 index
+    // lines too.
+    EXPECT_EQ(out.flushes, 4u);
 }
 
 // ============================================================================

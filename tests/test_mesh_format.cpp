@@ -5,9 +5,13 @@
 #include "harness.h"
 #include "meshformat.h"
 #include "vertextable.h"
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <random>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 using Bytes = std::vector<unsigned char>;
 
@@ -728,15 +732,21 @@ TEST(DedupVertices, ManyVerticesKeepTheirFirstPlaces) {
 }
 
 // The vertex table's work, in slots looked at, where every vertex of a family is met twice:
-// all n first, then all again. Each must be found where it was first placed.
-static uint64_t tableWork(void (*vertex)(uint32_t, float*), uint32_t n) {
-    vornak::mesh::VertexTable table;
+// all n first, then all again, the second time under a source of its own. Each must be found
+// where it was first placed.
+using VertexFamily = void (*)(uint32_t, float*);
+static uint64_t tableWork(VertexFamily vertex, uint32_t n) {
+    // A vertex's source is its number in the family, in a.
+    auto values = [](const void* family, const vornak::mesh::VertexSource& source, float* out) {
+        (*(const VertexFamily*)family)(source.a, out);
+    };
+    vornak::mesh::VertexTable table(values, &vertex);
     for (int pass = 0; pass < 2; pass++)
         for (uint32_t i = 0; i < n; i++) {
             float v[9];
             vertex(i, v);
             bool shareable;
-            const uint32_t place = table.add(v, shareable);
+            const uint32_t place = table.add(v, {i, (uint32_t)pass, 0}, shareable);
             EXPECT_TRUE(shareable);
             if (place != i) {
                 ADD_FAILURE() << "vertex " << i << " found at " << place << " in pass " << pass;
@@ -773,4 +783,64 @@ TEST(DedupVertices, VerticesCraftedAgainstAFixedHashCostWhatOrdinaryOnesCost) {
     const double corners = 2.0 * n;
     EXPECT_LE(crafted / corners, 4.0) << "slots a corner for the crafted vertices";
     EXPECT_LE(ordinary / corners, 4.0) << "slots a corner for ordinary values";
+}
+
+// ---- the program's own floating-point mode ----
+
+namespace {
+// A floating-point mode a program may set, on for the life of the object.
+struct FloatMode {
+    const char* what;
+    void (*on)();
+    void (*off)();
+    bool (*holds)(); // the mode is seen at work
+};
+
+#if defined(__SSE__)
+// Flush-to-zero and denormals-are-zero, as games and audio code set them (MXCSR bits 15 and 6).
+const unsigned flushBits = 0x8040;
+#endif
+
+const FloatMode floatModes[] = {
+    {"rounding downward", [] { std::fesetround(FE_DOWNWARD); }, [] { std::fesetround(FE_TONEAREST); },
+     [] {
+         volatile float zero = -0.0f, sum = zero + 0.0f;
+         return std::signbit(sum);
+     }},
+#if defined(__SSE__)
+    {"flush-to-zero and denormals-are-zero", [] { _mm_setcsr(_mm_getcsr() | flushBits); },
+     [] { _mm_setcsr(_mm_getcsr() & ~flushBits); },
+     [] {
+         volatile float tiny = floatOf(1), product = tiny * 1.0f;
+         return product == 0.0f && tiny == 0.0f;
+     }},
+#endif
+};
+} // namespace
+
+// Vertices that are equal as floats are one vertex, and vertices that are not stay apart,
+// whatever rounding or denormal mode the program has set: -0 and 0 are shared rounding
+// downward, and denormals (all 0 under flush-to-zero, yet each its own value in the file)
+// keep their places and cost the table a few slots each, as ordinary values do.
+TEST(DedupVertices, EqualVerticesAreOneWhateverTheProgramsFloatingPointMode) {
+    // Denormal vertices made from their bit patterns, no float arithmetic involved.
+    auto denormal = [](uint32_t i, float* v) {
+        for (int k = 0; k < 9; k++) v[k] = k == 1 ? floatOf(1 + i) : 0.0f;
+    };
+    const uint32_t n = 4096;
+    for (const FloatMode& mode : floatModes) {
+        SCOPED_TRACE(mode.what);
+        mode.on();
+        EXPECT_TRUE(mode.holds()) << "the mode is not on";
+        const MeshData mesh = import("v 0 0 0\nv -0 0 0\nv 1 0 0\nf 1 2 3\nf 2 1 3\n");
+        EXPECT_EQ(mesh.values.size(), 2u * 9) << "0 and -0 are one position";
+        EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 0, 1, 0, 0, 1}));
+        std::vector<float> corners(18, 0.0f), data;
+        corners[9] = -0.0f;
+        std::vector<uint32_t> ind;
+        dedupVertices(corners, data, ind);
+        EXPECT_EQ(ind, (std::vector<uint32_t>{0, 0})) << "a vertex of 0 and one of -0";
+        EXPECT_LE(tableWork(denormal, n) / (2.0 * n), 4.0) << "slots a corner for denormal values";
+        mode.off();
+    }
 }

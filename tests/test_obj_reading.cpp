@@ -399,6 +399,39 @@ TEST(ObjReading, AnyStreamImportsWholeWithFacesBeforeTheirRecords) {
     }
 }
 
+// A face naming a texture coordinate or normal further down takes its values, however the
+// record is written and wherever it falls among the pieces the text is read in: the import
+// counts the records still to come in the rest of the text, so that it reads the text once.
+// Each record is the one that brings the count up to the number a face names; a comment or a
+// key that only starts with vt or vn is no record.
+TEST(ObjReading, FacesTakeTheRecordsFurtherDownHoweverTheyAreWritten) {
+    // Faces naming the second texture coordinate, and faces naming the first normal.
+    const std::string heads[] = {
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 9 9\nvn 1 0 0\nf 1/2/1 2/2/1 3/1/1\nf 2/1/1 3/2/1 1/1/1\n",
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 9 9\nf 1/1/1 2/1/1 3/1/1\n",
+    };
+    const char* later[] = {
+        "vt 0.5 0.25\nvn 0 0 1\n",
+        " \tvt 0.5 0.25\n\t vn 0 0 1\n",
+        "# vt 1 1\nvtx 1 1\nvnx 1\nvt\t0.5\t0.25\r\nvn 0 0 1", // the last line has no end
+        "vt 0.5 0.25\rvn 0 0 1\r",                        // old Mac line ends
+        "vt\nvn\n",                                      // unreadable: the faces naming them are skipped
+        "vt 0.5 0.25\nvn",                               // ends the text with no end of line
+    };
+    for (const std::string& head : heads)
+        for (const char* records : later)
+            for (size_t padding : {(size_t)0, (size_t)37, (size_t)300, (size_t)70000})
+                for (size_t block : {(size_t)16, (size_t)64, (size_t)1 << 16}) {
+                    const std::string text = head + "# " + std::string(padding, 'c') + "\n" + records;
+                    std::istringstream in(text);
+                    CaptureStdout out;
+                    ObjReading got;
+                    got.mesh = importObj(in, "m.obj", block);
+                    got.lines = out.lines();
+                    ASSERT_TRUE(readsAs(got, readObjPlainly(text), text)) << "read " << block << " bytes at a time";
+                }
+}
+
 // A filter that fails part-way (a corrupt .obj.gz) gives an empty mesh and says why, in the
 // first block read or a later one, whatever the stream is set to throw on.
 TEST(ObjReading, AStreamThatFailsPartWayGivesNothingAndSaysWhy) {
@@ -521,6 +554,34 @@ TEST(ObjReading, ManyPositionsAndOneFaceImportInTheMemoryTheyTake) {
         EXPECT_EQ(got.mesh.values.size(), 9u);
         EXPECT_EQ(got.mesh.indices, std::vector<uint32_t>({0, 0, 0}));
         EXPECT_EQ(got.lines, std::vector<std::string>({"Loading object     m.obj", "Optimizing indices m.obj"}));
+    }
+}
+
+// `count` distinct positions, three to a face.
+static std::string distinctVertices(int count) {
+    std::string text;
+    text.reserve(24 * (size_t)count);
+    for (int i = 0; i < count; i++)
+        text += "v " + std::to_string(i % 1000) + "." + std::to_string(i % 7) + " " + std::to_string(i / 1000) + ".5 " +
+                std::to_string(i % 13) + "\n";
+    for (int i = 1; i + 2 <= count; i += 3)
+        text += "f " + std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + "\n";
+    return text;
+}
+
+// An import holds its vertices as the records they come from until the mesh is taken out,
+// and the records go once the mesh's vertices are made: 300,000 distinct vertices (a mesh of
+// 12 MB, the vertices' values alone 11 MB) import whole in 23 MiB.
+TEST(ObjReading, DistinctVerticesImportInLittleMoreThanTheMeshTakes) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's operator new ends the process where memory runs out";
+#endif
+    const int count = 300000;
+    for (const ObjReading& got : CappedText(distinctVertices(count)).importWithin(23)) {
+        ASSERT_EQ(got.lines, std::vector<std::string>({"Loading object     m.obj", "Optimizing indices m.obj"}));
+        EXPECT_EQ(got.mesh.values.size(), 9u * count);
+        ASSERT_EQ(got.mesh.indices.size(), (size_t)count);
+        EXPECT_EQ(got.mesh.indices.back(), (uint32_t)count - 1);
     }
 }
 

@@ -2,11 +2,13 @@
 // and the drawn page: upright children, the masked content, scrolling, the styles, pages in
 // pages, the state a draw gives back, and the page's own GL objects.
 #include "widget_fixture.h"
+#include "flush_count.h"
 #include "graphquark.h"
 #include "pagequark.h"
 #include "paragraphquark.h"
 #include "particlequark.h"
 #include "sliderquark.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -169,6 +171,21 @@ TEST_F(PageTest, ChildrenSetTheContentSizeAndPrintTheirExtents) {
     EXPECT_EQ(page.children.count("c"), 0u);
     EXPECT_TRUE(page.removeChild("a"));
     EXPECT_EQ(glm::vec2(page.contentW, page.contentH), glm::vec2(0, 0));
+}
+
+// A child added or removed prints a line for every child, flushed once for them all.
+TEST_F(PageTest, TheChildrensLinesAreFlushedOnceAnAddOrRemove) {
+    PageQuark page(pageCentre, pageHalf);
+    std::vector<Quark> children(40, colouredQuad({10, 20, 0}, {5, 5, 1}, glm::vec4(1)));
+    for (size_t i = 0; i + 1 < children.size(); i++) page.addChild("child " + std::to_string(i), &children[i]);
+    CountFlushes out;
+    page.addChild("last", &children.back());
+    EXPECT_EQ(std::count(out.text.begin(), out.text.end(), '\n'), 40);
+    EXPECT_EQ(out.flushes, 1u);
+    EXPECT_EQ(out.flushed, out.text.size());
+    EXPECT_TRUE(page.removeChild("last"));
+    EXPECT_EQ(out.flushes, 2u);
+    EXPECT_EQ(out.flushed, out.text.size());
 }
 
 TEST_F(PageTest, ContentSizeFollowsEachChildAsItIsDrawn) {

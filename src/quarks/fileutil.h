@@ -15,7 +15,13 @@ constexpr size_t maxFileBytes = (size_t)1 << 30;
 // reading exists).
 std::vector<unsigned char> readFileBytes(const char* path, bool asText, size_t limit = maxFileBytes);
 
-// Creates or truncates the file at path and writes size bytes from data. Prints
-// "FILE: <path> Size: <size>" first and, if the file cannot be opened, the error line
-// ERROR! Couldn't load file "<path>"!; a size below 1 writes nothing.
-void writeFileBytes(const char* path, const char* data, int size);
+// Writes size bytes from data as the file at path, creating it or replacing its contents; a
+// size below 1 writes an empty file. Prints "FILE: <path> Size: <size>" first and, when the
+// file cannot be opened, written or closed, the error line ERROR! Couldn't load file
+// "<path>"! followed by the call that failed and the system's reason ("write: No space
+// left on device"). A regular file is replaced only once all the new bytes are on the disk:
+// they go to a new file beside it, which takes its permissions, owner and group and is
+// renamed over it, so a failed write leaves the old file as it was. A device, a pipe, a
+// symbolic link's target, a file with more than one name, and one whose folder takes no new
+// file or whose owner cannot be kept are written in place.
+void writeFileBytes(const char* path, const char* data, long long size);

@@ -30,7 +30,8 @@ void printFloats(const float* values, int count);
 
 // Unique 9-float vertices of `corners` (9 floats per corner) in order of first appearance
 // into data, and for each corner the position of its first equal vertex into ind. Equal
-// means all nine compare equal as floats: 0 equals -0, a NaN never matches.
+// means all nine compare equal as floats in the default mode: 0 equals -0, a NaN never
+// matches, and a denormal is itself whatever rounding or flush-to-zero mode is set.
 void dedupVertices(const std::vector<float>& corners, std::vector<float>& data, std::vector<uint32_t>& ind);
 
 // Reads OBJ text and returns the framework's 9-float mesh (position at location 0,
@@ -45,10 +46,13 @@ void dedupVertices(const std::vector<float>& corners, std::vector<float>& data, 
 // far) is skipped whole. Numbers are read as strtod reads them in the C locale, whatever the
 // program's locale. Prints "Loading object     <path>", "Optimizing indices <path>" and,
 // when lines were skipped, one line saying how many of each kind and where the first was.
-// Reads any stream to its end. When a face came before a texture coordinate or normal it
-// names, a text longer than one block (64 KiB) whose stream can go back to where it stood is
-// read a second time from there; any other (a pipe, a decompressing filter, a buffer that
-// cannot seek or throws when asked) keeps such faces until its end. Nothing is thrown,
+// Reads any stream to its end, once. A face naming a texture coordinate or normal beyond those
+// read so far waits for the text's end, and every face after it too, unless no such record
+// comes: where the rest of the text is in hand or its stream can go back to where it stood
+// (a text longer than one block, 64 KiB, whose stream went back to its start), the records
+// still to come are counted in a quick pass over the rest, and a face naming one beyond them
+// all takes the values for none at once. A pipe, a decompressing filter, a buffer that cannot
+// seek or throws when asked keeps such faces until its end. Nothing is thrown,
 // whatever the stream is set to throw on: where memory runs out, or the stream's buffer
 // throws while it is read, the mesh is empty and one line says why, with no word of what
 // was skipped: "Failed to load object <path>: out of memory for N bytes" or "...: the stream
@@ -57,7 +61,14 @@ void dedupVertices(const std::vector<float>& corners, std::vector<float>& data, 
 // process, so that the work follows the text's length on any input. `block` is the bytes read
 // at a time (16 at least): the fuzz target reads through a small one, so that its short texts
 // cross block ends as long files do.
-MeshData importObj(std::istream& text, const std::string& path, size_t block = (size_t)1 << 16);
+constexpr size_t objTextBlock = (size_t)1 << 16;
+MeshData importObj(std::istream& text, const std::string& path, size_t block = objTextBlock);
+
+// importObj of the file at path into mesh; false when the import failed. A file that cannot
+// be opened or read (missing, a folder, not readable) prints "Loading object     <path>" and
+// "Failed to load object <path>: <the system's reason>", and mesh is the empty one, as
+// where the import fails for memory or a failing stream.
+bool importObjFile(const std::string& path, MeshData& mesh);
 
 // ---- ".qrk" bytes ----
 

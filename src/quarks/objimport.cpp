@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <stdexcept>
 
 using namespace vornak::mesh;
 
@@ -137,6 +140,8 @@ static int readIndex(const char* s) {
 // OBJ import
 // ============================================================================
 
+static void objVertexValues(const void* lists, const VertexSource& source, float* out);
+
 namespace {
 // The records of one kind in file order, N floats each. One that cannot be read keeps its
 // place, so that every later record keeps the number the faces count on; a face naming it
@@ -170,6 +175,7 @@ struct ObjSkips {
 };
 
 // What one import builds: the records, the faces that wait, the mesh so far and the notes.
+// Its vertex table reads vertices from its records, so it stays where it was made.
 struct ObjLists {
     ObjRecords<3> positions, normal;
     ObjRecords<2> uv;
@@ -179,16 +185,22 @@ struct ObjLists {
     ChunkList<ObjCorner> corners;
     ChunkList<ObjFace> faces;
     bool waiting = false;
-    // A face naming a texture coordinate or normal beyond those read so far goes in at once
-    // with the values for none, when the text can be read again: should a record it named
-    // turn up after all, the import reads the text again with such faces waiting.
-    bool guessing = false;
-    size_t guessedUv = SIZE_MAX, guessedNormal = SIZE_MAX; // the least numbers taken for none
+    // The text's texture coordinates and normals, all of them, counted when a face first
+    // names one beyond those read (SIZE_MAX while unknown): a face naming one beyond them all
+    // takes the values for none at once and waits for nothing.
+    size_t allUv = SIZE_MAX, allNormal = SIZE_MAX;
+    bool counted = false;
+    // Where the text not yet read lies: the block from the line being read to blockEnd, and
+    // the stream after it unless atEnd. canGoBack: the stream can be read on and go back.
+    std::istream* in = nullptr;
+    const char* blockEnd = nullptr;
+    bool atEnd = false, canGoBack = false;
     std::vector<char> scratch; // a number field handed to strtod
 
-    VertexTable table;            // the mesh's vertices
-    ChunkList<uint32_t> indices;  // its triangles
-    std::vector<float> vertices;  // the face's corners, 9 floats each
+    VertexTable table{objVertexValues, this}; // the mesh's vertices
+    ChunkList<uint32_t> indices;              // its triangles
+    std::vector<float> vertices;              // the face's corners, 9 floats each
+    std::vector<VertexSource> cornerSources;  // and where each corner's values come from
     std::vector<uint32_t> shared; // each corner's vertex once known; none for one with a NaN
     ObjSkips badRecords, badFaces, unnamedFaces;
     uint64_t lines = 0; // read so far; a stream may run past any 32-bit count
@@ -231,16 +243,32 @@ static const float* lookUp(const ObjRecords<N>& records, int number, const float
     return records.list[(size_t)number - 1].value;
 }
 
-// The corner's 9 floats; false when it names a missing position or a record of any kind
+static const float noNormal[3] = {0, 0, -1}, noUv[2] = {0, 0};
+
+// The 9 floats of the vertex of a position, a normal and texture coordinates.
+static void writeVertex(const float* p, const float* n, const float* t, float* out) {
+    const float values[9] = {p[0], p[1], p[2], 1.0f, n[0], n[1], n[2], t[0], t[1]};
+    std::memcpy(out, values, sizeof values);
+}
+
+// The 9 floats of a vertex whose source is a position number and a texture-coordinate and
+// normal number, 0 for none.
+static void objVertexValues(const void* context, const VertexSource& source, float* out) {
+    const ObjLists& lists = *static_cast<const ObjLists*>(context);
+    writeVertex(lists.positions.list[source.a - 1].value, source.c ? lists.normal.list[source.c - 1].value : noNormal,
+                source.b ? lists.uv.list[source.b - 1].value : noUv, out);
+}
+
+// The corner's source (a number beyond the records, which no record will take, stands as
+// none) and its 9 floats; false when it names a missing position or a record of any kind
 // that is missing (counted back too far) or could not be read.
-static bool cornerVertex(const ObjLists& lists, const ObjCorner& corner, float* vertex) {
-    static const float noNormal[3] = {0, 0, -1}, noUv[2] = {0, 0};
+static bool cornerVertex(const ObjLists& lists, const ObjCorner& corner, VertexSource& source, float* vertex) {
     const float* p = lookUp(lists.positions, corner.p, nullptr);
     const float* n = lookUp(lists.normal, corner.n, noNormal);
     const float* t = lookUp(lists.uv, corner.t, noUv);
     if (!p || !n || !t) return false;
-    const float values[9] = {p[0], p[1], p[2], 1.0f, n[0], n[1], n[2], t[0], t[1]};
-    std::memcpy(vertex, values, sizeof values);
+    source = {(uint32_t)corner.p, t == noUv ? 0u : (uint32_t)corner.t, n == noNormal ? 0u : (uint32_t)corner.n};
+    writeVertex(p, n, t, vertex);
     return true;
 }
 
@@ -248,8 +276,9 @@ static bool cornerVertex(const ObjLists& lists, const ObjCorner& corner, float* 
 // names a missing position or a missing or unreadable record.
 static void addFace(ObjLists& lists, size_t first, uint32_t count, uint64_t line) {
     resizeTo(lists.vertices, 9 * (size_t)count);
+    resizeTo(lists.cornerSources, count);
     for (uint32_t c = 0; c < count; c++)
-        if (!cornerVertex(lists, lists.corners[first + c], &lists.vertices[9 * c])) {
+        if (!cornerVertex(lists, lists.corners[first + c], lists.cornerSources[c], &lists.vertices[9 * c])) {
             lists.unnamedFaces.add(line);
             return;
         }
@@ -263,7 +292,7 @@ static void addFace(ObjLists& lists, size_t first, uint32_t count, uint64_t line
         for (uint32_t c : {0u, k, k + 1}) {
             if (lists.shared[c] == unknown) {
                 bool shareable;
-                uint32_t vertex = lists.table.add(&lists.vertices[9 * c], shareable);
+                uint32_t vertex = lists.table.add(&lists.vertices[9 * c], lists.cornerSources[c], shareable);
                 lists.indices.push() = vertex;
                 if (shareable) lists.shared[c] = vertex;
             } else {
@@ -280,6 +309,89 @@ static bool resolveIndex(int index, size_t count, int& number) {
     long long counted = index > 0 ? index : (long long)count + index + 1;
     number = counted >= 1 ? (int)counted : 0;
     return true;
+}
+
+// ============================================================================
+// Records further down
+// ============================================================================
+
+namespace {
+// Counts the texture-coordinate and normal records of text handed to it in pieces, as the
+// import reads their lines: those whose first field is "vt" or "vn". It starts inside a line.
+struct RecordCounter {
+    enum State { lineStart, sawV, sawVt, sawVn, inLine } state = inLine;
+    size_t uv = 0, normal = 0;
+
+    void endField() {
+        uv += state == sawVt;
+        normal += state == sawVn;
+        state = inLine;
+    }
+    void add(const char* s, const char* end) {
+        for (; s < end; s++) {
+            if (state == inLine)
+                while (s < end && !endsLine(*s)) s++;
+            if (s == end) break;
+            const char c = *s;
+            if (endsLine(c)) {
+                endField();
+                state = lineStart;
+            } else if (state == lineStart) {
+                state = isBlank(c) ? lineStart : c == 'v' ? sawV : inLine;
+            } else if (state == sawV) {
+                state = c == 't' ? sawVt : c == 'n' ? sawVn : inLine;
+            } else if (isBlank(c)) {
+                endField();
+            } else {
+                state = inLine; // "vtx" is no record
+            }
+        }
+    }
+};
+} // namespace
+
+// The stream's place, asked of its buffer; false when the buffer cannot tell it, whether it
+// says so or throws (a decompressing filter may).
+static bool tellStream(std::istream& in, std::streampos& at) {
+    try {
+        at = in.rdbuf() ? in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in) : std::streampos(-1);
+        return at != std::streampos(-1);
+    } catch (...) {
+        return false;
+    }
+}
+
+// Moves the stream back to `at`; false when its buffer cannot go there, whether it says so
+// or throws.
+static bool seekStream(std::istream& in, std::streampos at) {
+    try {
+        in.clear();
+        return in.rdbuf()->pubseekpos(at, std::ios::in) == at;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Counts the text's texture coordinates and normals: those read and those after s, in the
+// block and in the stream, which goes back to where it stood. A stream that cannot go back
+// leaves them unknown, and faces naming records beyond those read wait for the text's end.
+static void countAllRecords(ObjLists& lists, const char* s) {
+    lists.counted = true;
+    if (!lists.atEnd && !lists.canGoBack) return;
+    RecordCounter later;
+    later.add(s, lists.blockEnd);
+    if (!lists.atEnd) {
+        std::streampos here;
+        if (!tellStream(*lists.in, here)) return;
+        std::vector<char> piece;
+        resizeTo(piece, (size_t)1 << 16);
+        for (std::streamsize n; (n = lists.in->rdbuf()->sgetn(piece.data(), (std::streamsize)piece.size())) > 0;)
+            later.add(piece.data(), piece.data() + n);
+        if (!seekStream(*lists.in, here)) throw std::runtime_error("it cannot go back to where it stood");
+    }
+    later.endField(); // the text's end ends its last line
+    lists.allUv = lists.uv.size() + later.uv;
+    lists.allNormal = lists.normal.size() + later.normal;
 }
 
 // Reads the corner fields after the key as a face: each "p", "p/t", "p/t/n" or with empty
@@ -309,14 +421,16 @@ static bool readFace(const char*& s, uint64_t line, ObjLists& lists) {
         return false;
     }
     // A face naming a record further down waits for it, and every face after it waits too,
-    // so that vertices keep the order of first use.
-    lists.waiting |= beyond[0] != SIZE_MAX || (!lists.guessing && (beyond[1] != SIZE_MAX || beyond[2] != SIZE_MAX));
+    // so that vertices keep the order of first use. A texture coordinate or normal beyond all
+    // the text holds is none, which comes no later.
+    if (!lists.waiting && !lists.counted && beyond[0] == SIZE_MAX && (beyond[1] != SIZE_MAX || beyond[2] != SIZE_MAX))
+        countAllRecords(lists, s);
+    lists.waiting |= beyond[0] != SIZE_MAX || (beyond[1] != SIZE_MAX && beyond[1] <= lists.allUv) ||
+                     (beyond[2] != SIZE_MAX && beyond[2] <= lists.allNormal);
     if (lists.waiting) {
         lists.faces.push() = {(uint32_t)count, line};
         return true;
     }
-    lists.guessedUv = std::min(lists.guessedUv, beyond[1]);
-    lists.guessedNormal = std::min(lists.guessedNormal, beyond[2]);
     addFace(lists, first, (uint32_t)count, line);
     lists.corners.count = first;
     return true;
@@ -381,7 +495,9 @@ static void readObjText(std::istream& in, ObjLists& lists, std::vector<char>& bl
     while (true) {
         in.read(block.data() + kept, (std::streamsize)(block.size() - 1 - kept));
         const size_t size = kept + (size_t)in.gcount();
-        if (size < block.size() - 1) { // the stream's end
+        lists.blockEnd = block.data() + size;
+        lists.atEnd = size < block.size() - 1;
+        if (lists.atEnd) {
             block[size] = '\n';
             readObjLines(block.data(), block.data() + size, lists);
             return;
@@ -401,64 +517,39 @@ static void readObjText(std::istream& in, ObjLists& lists, std::vector<char>& bl
     }
 }
 
-// The stream's place, asked of its buffer; false when the buffer cannot tell it, whether it
-// says so or throws (a decompressing filter may).
-static bool tellStream(std::istream& in, std::streampos& at) {
-    try {
-        at = in.rdbuf() ? in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in) : std::streampos(-1);
-        return at != std::streampos(-1);
-    } catch (...) {
-        return false;
-    }
-}
-
-// Moves the stream back to `at`; false when its buffer cannot go there, whether it says so
-// or throws.
-static bool seekStream(std::istream& in, std::streampos at) {
-    try {
-        in.clear();
-        return in.rdbuf()->pubseekpos(at, std::ios::in) == at;
-    } catch (...) {
-        return false;
-    }
-}
-
-// Reads the whole text into the mesh. A text longer than one block is read a second time,
-// should a face come before a texture coordinate or normal it names, when its stream can
-// go back to its start: that is tried once the first block is read. Any other text keeps
-// such faces, and all after them, waiting until its end.
+// Reads the whole text into the mesh, once. Whether the stream can go back is tried once
+// the first block is read, by going back to its start: where it can, the texture coordinates
+// and normals further down may be counted (countAllRecords).
 static void readObj(std::istream& in, ObjLists& lists, const std::string& path, size_t blockSize) {
     std::vector<char> block;
     resizeTo(block, std::max<size_t>(blockSize, 16));
+    lists.in = &in;
     std::streampos start;
     size_t kept = 0;
     if (tellStream(in, start)) {
         in.read(block.data(), (std::streamsize)(block.size() - 1));
         kept = (size_t)in.gcount();
-        lists.guessing = kept == block.size() - 1 && seekStream(in, start);
-        if (lists.guessing) kept = 0;
+        lists.canGoBack = kept == block.size() - 1 && seekStream(in, start);
+        if (lists.canGoBack) kept = 0;
     }
     readObjText(in, lists, block, kept);
-    if ((lists.guessedUv <= lists.uv.size() || lists.guessedNormal <= lists.normal.size()) && seekStream(in, start)) {
-        lists = ObjLists();
-        readObjText(in, lists, block, 0);
-    }
 
     std::cout << "Optimizing indices " << path << std::endl;
     for (size_t f = 0, first = 0; f < lists.faces.size(); first += lists.faces[f++].count)
         addFace(lists, first, lists.faces[f].count, lists.faces[f].line);
 }
 
-// The mesh the lists built, in just the room it needs. What else they hold goes first, so
-// that the copy adds to as little as it can.
+// The mesh the lists built, in just the room it needs. What else they hold goes as soon as it
+// can, so that the mesh adds to as little as it can: the faces that waited first, the records
+// once the vertices are made from them.
 static MeshData takeMesh(ObjLists& lists) {
-    lists.positions = {};
-    lists.normal = {};
-    lists.uv = {};
     lists.corners = {};
     lists.faces = {};
     MeshData mesh;
     moveVertices(lists.table, mesh.values);
+    lists.positions = {};
+    lists.normal = {};
+    lists.uv = {};
     reserveExactly(mesh.indices, lists.indices.size());
     lists.indices.drain([&](const uint32_t* first, size_t n) { mesh.indices.insert(mesh.indices.end(), first, first + n); });
     mesh.counts = {4, 3, 2};
@@ -466,8 +557,19 @@ static MeshData takeMesh(ObjLists& lists) {
     return mesh;
 }
 
-MeshData importObj(std::istream& in, const std::string& path, size_t block) {
-    std::cout << "Loading object     " << path << std::endl;
+static void sayLoading(const std::string& path) { std::cout << "Loading object     " << path << std::endl; }
+
+// The one line of an import that failed; the mesh is the empty one of the framework's layout.
+static void failImport(const std::string& path, const std::string& reason, MeshData& mesh) {
+    std::cout << "Failed to load object " << path << ": " << reason << std::endl;
+    mesh = MeshData();
+    mesh.counts = {4, 3, 2};
+    mesh.locations = {0, 2, 1};
+}
+
+// importObj into mesh; false when the import failed (its line said).
+static bool importObjStream(std::istream& in, const std::string& path, size_t block, MeshData& mesh) {
+    sayLoading(path);
     // The stream reads to its end with nothing thrown, whatever it is set to throw on, except
     // what its buffer throws when it fails (a filter on corrupt data), which says why. Its
     // own setting is put back after; either may throw at once for the state it finds.
@@ -476,7 +578,6 @@ MeshData importObj(std::istream& in, const std::string& path, size_t block) {
         in.exceptions(std::ios::badbit);
     } catch (...) {
     }
-    MeshData mesh;
     std::string note, failure;
     try {
         ObjLists lists;
@@ -498,16 +599,29 @@ MeshData importObj(std::istream& in, const std::string& path, size_t block) {
         failure = "the stream failed";
     }
     // One line at most: what was skipped is said only with the mesh it belongs to.
-    if (!failure.empty()) {
-        std::cout << "Failed to load object " << path << ": " << failure << std::endl;
-        mesh.counts = {4, 3, 2};
-        mesh.locations = {0, 2, 1};
-    } else if (!note.empty()) {
-        std::cout << "Skipped from " << path << ": " << note << std::endl;
-    }
+    if (!failure.empty()) failImport(path, failure, mesh);
+    else if (!note.empty()) std::cout << "Skipped from " << path << ": " << note << std::endl;
     try {
         in.exceptions(throwing); // throws at once when the stream's state is one it throws on
     } catch (...) {
     }
+    return failure.empty();
+}
+
+MeshData importObj(std::istream& in, const std::string& path, size_t block) {
+    MeshData mesh;
+    importObjStream(in, path, block, mesh);
     return mesh;
+}
+
+bool importObjFile(const std::string& path, MeshData& mesh) {
+    errno = 0;
+    std::ifstream file(path);
+    int error = file.is_open() ? 0 : errno ? errno : ENOENT;
+    std::error_code ignored;
+    if (error == 0 && std::filesystem::is_directory(path, ignored)) error = EISDIR; // opens, yet cannot be read
+    if (error == 0) return importObjStream(file, path, objTextBlock, mesh);
+    sayLoading(path);
+    failImport(path, std::strerror(error), mesh);
+    return false;
 }

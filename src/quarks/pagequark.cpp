@@ -67,10 +67,11 @@ void PageQuark::computeContentSize() {
     contentW = contentH = 0;
     for (const auto& [name, child] : children) {
         const glm::vec2 e = drawnExtent(*child);
-        std::cout << name << ": " << glm::to_string(e) << std::endl;
+        std::cout << name << ": " << glm::to_string(e) << '\n';
         contentW = std::max(contentW, e.x);
         contentH = std::max(contentH, e.y);
     }
+    std::cout.flush(); // once for all the lines
     measuredContent = glm::vec2(contentW, contentH);
 }
 

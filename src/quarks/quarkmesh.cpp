@@ -4,7 +4,6 @@
 #include "meshformat.h"
 #include "quark.h"
 #include "resources.h"
-#include <fstream>
 #include <iostream>
 #include <new>
 
@@ -29,25 +28,23 @@ static GLuint uploadMesh(const MeshData& mesh) {
     return vao;
 }
 
-// A missing file reads as one without lines: an empty mesh.
-static MeshData importObjFile(const std::string& path) {
-    std::ifstream file(path);
-    return importObj(file, path);
-}
-
+// A file that cannot be opened or read gives the empty mesh, and its line says why.
 void Quark::loadObj(std::string path) {
-    MeshData mesh = importObjFile(path);
+    MeshData mesh;
+    importObjFile(path, mesh);
     GLuint vao = uploadMesh(mesh);
     std::cout << mesh.indices.size() << std::endl;
     setVAO(vao, (int)mesh.indices.size());
 }
 
+// Nothing is written when the OBJ cannot be read: a ".qrk" beside it stays as it was.
 void Quark::convertObjToQrk(std::string path) {
     if (path.size() < 4) {
         std::cout << "ERROR! Couldn't name a .qrk file after \"" << path << "\"!" << std::endl;
         return;
     }
-    MeshData mesh = importObjFile(path);
+    MeshData mesh;
+    if (!importObjFile(path, mesh)) return;
     std::vector<unsigned char> image;
     try {
         image = encodeQrk(mesh);
@@ -56,10 +53,11 @@ void Quark::convertObjToQrk(std::string path) {
                   << std::endl;
         return;
     }
-    for (size_t i = 0; i < mesh.indices.size(); i++)
-        std::cout << i << (i + 1 < mesh.indices.size() ? ", " : "") << std::endl;
+    // A line per index, unflushed: a flush a line would cost a system call each. The "FILE: "
+    // line of the write, which follows in every case, flushes them all.
+    for (size_t i = 0; i < mesh.indices.size(); i++) std::cout << i << (i + 1 < mesh.indices.size() ? ", \n" : "\n");
     std::string output = path.substr(0, path.size() - 4) + ".qrk";
-    writeFileBytes(output.c_str(), reinterpret_cast<const char*>(image.data()), (int)image.size());
+    writeFileBytes(output.c_str(), reinterpret_cast<const char*>(image.data()), (long long)image.size());
 }
 
 void Quark::loadQrk(std::string path) {
