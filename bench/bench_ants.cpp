@@ -1,10 +1,13 @@
-// Steps per second of the ants on the chunk grid (GPU redraws included), next to the
-// same walks on a plain byte array, and the cost of one chunk redraw.
+// Steps per second of the ants on the chunk grid (each batch followed by the redraw of the
+// chunks it changed, as a frame does), next to the same walks on a plain byte array; and the
+// costs of one chunk redraw, a chunk's making and a read-back.
 #include "ant.h"
 #include "vornak.h"
 #include <benchmark/benchmark.h>
+#include <fstream>
 #include <iostream>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -85,9 +88,13 @@ struct PlainWorld {
 // ---- benchmarks ----
 
 void BM_AntStepRL(benchmark::State& state) {
-    chunks.clear();
+    clearChunkGrid();
     Ant ant({0, 0}, rulesetRL);
-    for (auto _ : state) ant.step(1000);
+    for (auto _ : state) {
+        ant.step(1000);
+        redrawChangedChunks();
+    }
+    glFinish();
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_AntStepRL)->Unit(benchmark::kMillisecond)->UseRealTime(); // GPU work runs on other threads
@@ -97,9 +104,12 @@ BENCHMARK(BM_AntStepRL)->Unit(benchmark::kMillisecond)->UseRealTime(); // GPU wo
 void BM_AntStepLoopInOneChunk(benchmark::State& state) {
     static const char* const circle = "circle";
     rulesets[circle] = makeRuleset("R", 0, 0, 0);
-    chunks.clear();
+    clearChunkGrid();
     Ant ant({5, 5}, circle);
-    for (auto _ : state) ant.step(100000);
+    for (auto _ : state) {
+        ant.step(100000);
+        redrawChangedChunks();
+    }
     state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_AntStepLoopInOneChunk)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -116,14 +126,17 @@ void BM_PlainArrayRL(benchmark::State& state) {
 BENCHMARK(BM_PlainArrayRL)->Unit(benchmark::kMicrosecond);
 
 void BM_HundredAntsMixed(benchmark::State& state) {
-    chunks.clear();
+    clearChunkGrid();
     std::vector<Ant> ants = hundredAnts();
     // "Using rule " lines (ants meeting other rulesets' colours) would clutter the table;
     // the reporter writes to std::cout only after this returns.
     std::ostringstream quiet;
     std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
-    for (auto _ : state)
+    for (auto _ : state) {
         for (Ant& a : ants) a.step(1000);
+        redrawChangedChunks();
+    }
+    glFinish();
     std::cout.rdbuf(saved);
     state.SetItemsProcessed(state.iterations() * 100 * 1000);
 }
@@ -154,16 +167,49 @@ void BM_ChunkRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_ChunkRedraw)->Arg(0)->Arg(128)->Arg(1024)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Reading a chunk back, once in each chunk's life.
-void BM_ChunkLoad(benchmark::State& state) {
+// Resident memory of the process, in bytes.
+double residentBytes() {
+    long pages = 0, resident = 0;
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages >> resident;
+    return (double)resident * (double)sysconf(_SC_PAGESIZE);
+}
+
+// A new chunk of the grid, its first load and a redraw, as an ant entering new ground makes
+// it: its texture starts white, so the load asks nothing of the GPU. The chunks stay in the
+// grid, so the memory each holds (CPU copy, texture, framebuffer, atlas layer, grid and tile
+// entries) shows in the process's resident size.
+void BM_ChunkMade(benchmark::State& state) {
+    static int next = 0; // every run enters new ground
+    const double before = residentBytes();
+    for (auto _ : state) {
+        glm::ivec2 at(next % 1000, next / 1000);
+        Chunk* chunk = getOrCreateChunk(at);
+        chunk->load();
+        chunk->setCell(next % 32, 3, glm::ivec3(0, 0, 0));
+        markChunkChanged(at, *chunk);
+        if (next % 64 == 63) redrawChangedChunks();
+        next++;
+    }
+    redrawChangedChunks();
+    glFinish();
+    state.SetItemsProcessed(state.iterations());
+    state.counters["bytes/chunk"] = (residentBytes() - before) / (double)state.iterations();
+}
+BENCHMARK(BM_ChunkMade)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Reading a chunk back from its texture: only for a chunk stored after it was drawn.
+void BM_ChunkLoadDrawn(benchmark::State& state) {
     Chunk chunk;
+    chunk.load();
+    chunk.redraw();
     for (auto _ : state) {
         chunk.stale = true;
         chunk.load();
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ChunkLoad)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ChunkLoadDrawn)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 

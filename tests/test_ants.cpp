@@ -103,6 +103,7 @@ TEST_F(AntTest, RLAntFromTheOriginPaintsTurnsAndMoves) {
         EXPECT_EQ(ant.position, e.position);
         EXPECT_EQ(ant.direction, e.direction);
     }
+    redrawChangedChunks();
     std::vector<glm::ivec3> texels = readTexturePixels255(chunks[0].at(0).texture);
     EXPECT_EQ(texels[0], black);
     EXPECT_EQ(texels[1], black);
@@ -132,22 +133,25 @@ TEST_F(AntTest, ChunkAndLocalCellOfAPosition) {
     }
 }
 
-TEST_F(AntTest, ZeroOrNegativeStepsPaintNothingButMakeAndRedrawTheChunk) {
+TEST_F(AntTest, ZeroOrNegativeStepsPaintNothingButMakeAndMarkTheChunk) {
     initDefaultRulesets();
     for (int n : {0, -1, -1000}) {
         SCOPED_TRACE(n);
         chunks.clear();
+        changedChunks.clear();
         Ant ant({-5, 40}, rulesetRL);
         ant.step(n);
         ASSERT_EQ(chunks.count(-1), 1u);
         ASSERT_EQ(chunks[-1].count(1), 1u);
         Chunk& chunk = chunks[-1].at(1);
         EXPECT_TRUE(chunk.cells.empty()); // not even read back
-        EXPECT_NE(chunkQuadVAO, 0u); // redrawn
+        EXPECT_EQ(changedChunks, std::vector<glm::ivec2>{glm::ivec2(-1, 1)});
+        redrawChangedChunks();
 
         chunk.load();
         chunk.setCell(3, 4, black); // painted but not yet shown
         ant.step(n);
+        redrawChangedChunks();
         EXPECT_EQ(readTexturePixels255(chunk.texture)[3 + 4 * 32], black);
         EXPECT_EQ(ant.position, glm::i64vec2(-5, 40));
         EXPECT_EQ(ant.direction, 0);
@@ -164,18 +168,21 @@ TEST_F(AntTest, BatchEndingAcrossAChunkBorderLeavesTheNewChunkToTheNextBatch) {
     ant.step(1);
     EXPECT_EQ(ant.position, glm::i64vec2(32, 0));
     EXPECT_EQ(chunks.size(), 1u);
+    redrawChangedChunks();
     EXPECT_EQ(readTexturePixels255(chunks[0].at(0).texture)[31], black);
 
     ant.step(1);
     ASSERT_EQ(chunks.count(1), 1u);
+    redrawChangedChunks();
     EXPECT_EQ(readTexturePixels255(chunks[1].at(0).texture)[0], black);
     EXPECT_EQ(ant.position, glm::i64vec2(32, 1));
 
-    // In one batch of two the chunk left is redrawn and the next one made on the way.
+    // In one batch of two the chunk left is marked and the next one made on the way.
     chunks.clear();
     Ant other({31, 0}, rulesetRL);
     other.step(2);
     ASSERT_EQ(chunks.count(1), 1u);
+    redrawChangedChunks();
     EXPECT_EQ(readTexturePixels255(chunks[0].at(0).texture)[31], black);
     EXPECT_EQ(readTexturePixels255(chunks[1].at(0).texture)[0], black);
 }
@@ -219,6 +226,7 @@ TEST_F(AntTest, SecondAntOnTheCellReadsWhatTheFirstPainted) {
     EXPECT_EQ(second.direction, 3); // black: left
     EXPECT_EQ(second.position, glm::i64vec2(-1, 0));
     EXPECT_EQ(gridCell(0, 0), white);
+    redrawChangedChunks();
     EXPECT_EQ(readTexturePixels255(chunks[0].at(0).texture)[0], white);
 }
 
@@ -249,7 +257,10 @@ TEST_P(LangtonWalk, GridMatchesAPlainArrayWalk) {
     initDefaultRulesets();
     CaptureStdout out;
     Ant ant({w.x, w.y}, rulesetRL);
-    for (int done = 0; done < w.steps; done += w.batch) ant.step(std::min(w.batch, w.steps - done));
+    for (int done = 0; done < w.steps; done += w.batch) {
+        ant.step(std::min(w.batch, w.steps - done));
+        redrawChangedChunks(); // as each frame does before it draws
+    }
 
     LangtonReference ref(w.x, w.y);
     ref.run(w.steps);

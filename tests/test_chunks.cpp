@@ -1,5 +1,6 @@
-// Chunks: the CPU copy and its index arithmetic, read-back and redraw of the texture
-// (each cell on exactly its texel), store and reset, and the grid.
+// Chunks: the CPU copy and its index arithmetic, read-back and redraw of the texture and the
+// atlas layer (each cell on exactly its texel), store and reset, the grid and the list of
+// changed chunks.
 #include "chunk.h"
 #include "harness.h"
 #include <set>
@@ -13,6 +14,30 @@ using ChunkTest = FrameworkTest;
 std::vector<glm::ivec3> shown(const Chunk& c) { return readTexturePixels255(c.texture); }
 
 std::vector<glm::ivec3> allWhite() { return std::vector<glm::ivec3>(chunkWidth * chunkHeight, white); }
+
+// The chunk's layer of the atlas, read back as 0..255 colours, rows from the bottom.
+std::vector<glm::ivec3> atlasShown(const Chunk& c) {
+    GLint layers = 0;
+    glBindTexture(GL_TEXTURE_2D_ARRAY, chunkAtlasPages[(size_t)c.atlasPage]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 0, GL_TEXTURE_DEPTH, &layers);
+    std::vector<glm::u8vec4> page((size_t)layers * 1024);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, GL_UNSIGNED_BYTE, page.data());
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+    std::vector<glm::ivec3> layer;
+    for (size_t i = 0; i < 1024; i++) layer.push_back(glm::ivec3(page[(size_t)c.atlasLayer * 1024 + i]));
+    return layer;
+}
+
+// What drawing one opaque quad per painted cell into a white 8-bit target leaves: each
+// channel clamped to 0..255, white where the copy is white or ends, nothing past cell 1023.
+std::vector<glm::ivec3> quadPerCell(const std::vector<glm::ivec3>& cells) {
+    std::vector<glm::ivec3> out = allWhite();
+    for (size_t i = 0; i < cells.size() && i < out.size(); i++)
+        if (cells[i] != white)
+            for (int k = 0; k < 3; k++) out[i][k] = cells[i][k] < 0 ? 0 : cells[i][k] > 255 ? 255 : cells[i][k];
+    return out;
+}
 
 } // namespace
 
@@ -95,6 +120,102 @@ TEST_F(ChunkTest, PaintedCellsLandOnExactlyTheirTexelsClampedToBytes) {
     }
 }
 
+// Rounds of paints from a fixed sequence, some of them out of range, some white again, with
+// copies cut short or run long, each ended by one redraw: the texture and the atlas layer
+// hold what one quad per cell would have drawn.
+TEST_F(ChunkTest, AnySequenceOfPaintsShowsAsOneQuadPerCellWould) {
+    Chunk c;
+    c.load();
+    unsigned seed = 12345;
+    auto next = [&](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 8) % (unsigned)range);
+    };
+    const size_t sizes[] = {1024, 1024, 700, 0, 1100, 1024};
+    for (size_t round = 0; round < std::size(sizes); round++) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", a copy of " + std::to_string(sizes[round]));
+        c.cells.resize(sizes[round], white);
+        for (int paint = 0; paint < 300 && !c.cells.empty(); paint++) {
+            glm::ivec3 colour(next(700) - 200, next(700) - 200, next(700) - 200); // about half out of range
+            if (next(5) == 0) colour = white;
+            c.cells[(size_t)next((int)c.cells.size())] = colour;
+        }
+        c.cells[0] = glm::ivec3(300, -20, 128);
+        c.redraw();
+        const std::vector<glm::ivec3> expected = quadPerCell(c.cells);
+        EXPECT_EQ(shown(c), expected);
+        EXPECT_EQ(atlasShown(c), expected);
+    }
+}
+
+// The upload sets the unpack state it needs and gives back the caller's, and the texture
+// bindings of the active unit.
+TEST_F(ChunkTest, RedrawGivesBackTheCallersBindingsAndUnpackState) {
+    Chunk c;
+    c.load();
+    c.setCell(5, 9, {10, 20, 30});
+    GLuint mine = solidColorTexture(glm::vec4(0, 1, 0, 1), 2, 2), array = 0;
+    glGenTextures(1, &array);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, mine);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, array);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 7);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 2);
+    c.redraw();
+    GLint unit = 0, bound = 0, boundArray = 0, alignment = 0, rowLength = 0, skipPixels = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &boundArray);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+    glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &skipPixels);
+    EXPECT_EQ(unit, GL_TEXTURE3);
+    EXPECT_EQ((GLuint)bound, mine);
+    EXPECT_EQ((GLuint)boundArray, array);
+    EXPECT_EQ(alignment, 8);
+    EXPECT_EQ(rowLength, 7);
+    EXPECT_EQ(skipPixels, 2);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glActiveTexture(GL_TEXTURE0);
+    std::vector<glm::ivec3> expected = allWhite();
+    expected[5 + 9 * 32] = {10, 20, 30};
+    EXPECT_EQ(shown(c), expected);
+    EXPECT_EQ(atlasShown(c), expected);
+}
+
+// A texture that no redraw has written holds the white it was made with: the first load
+// takes that without reading the GPU, so a texture changed behind the chunk's back is not
+// seen. Once redrawn (or after a store), a load reads the texture.
+TEST_F(ChunkTest, OnlyATextureARedrawWroteIsReadBack) {
+    const unsigned char black[4 * 1024] = {};
+    for (bool redrawnFirst : {false, true}) {
+        SCOPED_TRACE(redrawnFirst ? "redrawn first" : "as made");
+        Chunk c;
+        if (redrawnFirst) {
+            c.load();
+            c.redraw();
+            c.cells.clear();
+            c.stale = true;
+        }
+        glBindTexture(GL_TEXTURE_2D, c.texture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 32, 32, GL_RGBA, GL_UNSIGNED_BYTE, black);
+        c.load();
+        EXPECT_EQ(c.cells, redrawnFirst ? std::vector<glm::ivec3>(1024, glm::ivec3(0)) : allWhite());
+    }
+    Chunk c;
+    c.load();
+    c.setCell(4, 4, {9, 9, 9});
+    unsigned made = c.reset(); // white again, and known to be
+    glBindTexture(GL_TEXTURE_2D, made);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 32, 32, GL_RGBA, GL_UNSIGNED_BYTE, black);
+    c.stale = true;
+    c.load();
+    EXPECT_EQ(c.cells, allWhite());
+}
+
 TEST_F(ChunkTest, RedrawOfAnEmptyCopyClearsToWhite) {
     Chunk c;
     c.load();
@@ -139,6 +260,7 @@ TEST_F(ChunkTest, ResetReplacesTheTextureByANewWhiteOne) {
     EXPECT_TRUE(c.cells.empty());
     EXPECT_FALSE(c.stale); // left as it was
     EXPECT_EQ(shown(c), allWhite());
+    EXPECT_EQ(atlasShown(c), allWhite()); // what the world draws follows the texture
     EXPECT_EQ(readTexturePixels255(old)[1 + 32], glm::ivec3(0, 0, 0)); // not deleted
 }
 
@@ -190,4 +312,34 @@ TEST_F(ChunkTest, GridChunksKeepTheirAddressWhileTheGridGrows) {
     size_t count = 0;
     for (auto& column : chunks) count += column.second.size();
     EXPECT_EQ(textures.size(), count); // each chunk its own texture
+}
+
+// A chunk marked any number of times is on the list once and redrawn once; marks of a chunk
+// the grid no longer holds are dropped.
+TEST_F(ChunkTest, MarkedChunksAreRedrawnOnceByTheNextRedrawOfChangedChunks) {
+    Chunk* a = getOrCreateChunk({2, -3});
+    Chunk* b = getOrCreateChunk({-1, 0});
+    a->load();
+    b->load();
+    for (int i = 0; i < 5; i++) {
+        a->setCell(i, 0, {0, 0, i});
+        markChunkChanged({2, -3}, *a);
+        markChunkChanged({-1, 0}, *b);
+    }
+    EXPECT_EQ(changedChunks, (std::vector<glm::ivec2>{{2, -3}, {-1, 0}}));
+    EXPECT_EQ(shown(*a)[4], white); // not before the redraw
+    redrawChangedChunks();
+    EXPECT_TRUE(changedChunks.empty());
+    EXPECT_FALSE(a->changed);
+    EXPECT_EQ(shown(*a)[4], glm::ivec3(0, 0, 4));
+    EXPECT_EQ(atlasShown(*a)[4], glm::ivec3(0, 0, 4));
+
+    markChunkChanged({2, -3}, *a);
+    clearChunkGrid(); // what was marked is gone with the grid
+    EXPECT_TRUE(changedChunks.empty());
+    Chunk* again = getOrCreateChunk({2, -3});
+    markChunkChanged({2, -3}, *again);
+    chunks.clear();
+    redrawChangedChunks(); // the mark is dropped, nothing dangles
+    EXPECT_TRUE(changedChunks.empty());
 }

@@ -1,5 +1,6 @@
 // Owns the ant's walk: the direction tables, moving and the batched step loop, which
-// keeps its chunk between steps and re-renders a chunk only when leaving it and at the end.
+// keeps its chunk between steps and marks a chunk changed only when leaving it and at the
+// end; the world redraws the marked chunks once before it draws.
 #include "ant.h"
 
 const int forwardX[4] = {0, 1, 0, -1};
@@ -19,6 +20,10 @@ void Ant::move(int forward, int right) {
 void Ant::step(int n) {
     glm::ivec2 current = chunkOf(position);
     Chunk* chunk = getOrCreateChunk(current);
+    // The chunk last left: a walk along a border crosses it back and forth, and finds it here
+    // rather than in the grid.
+    glm::ivec2 left = current;
+    Chunk* leftChunk = chunk;
     for (int i = 0; i < n; i++) {
         glm::ivec2 cell = localCell(position);
         chunk->load();
@@ -31,10 +36,13 @@ void Ant::step(int n) {
         if (i == n - 1) break; // the last move is not followed by a chunk check
         glm::ivec2 next = chunkOf(position);
         if (next != current) {
-            chunk->redraw();
+            markChunkChanged(current, *chunk);
+            Chunk* entered = next == left ? leftChunk : getOrCreateChunk(next);
+            left = current;
+            leftChunk = chunk;
             current = next;
-            chunk = getOrCreateChunk(next);
+            chunk = entered;
         }
     }
-    chunk->redraw();
+    markChunkChanged(current, *chunk);
 }

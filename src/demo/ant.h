@@ -25,7 +25,9 @@ public:
     Ant(glm::i64vec2 position, const char* rulesetName);
 
     void move(int forward, int right); // moves in the ant's own frame
-    void step(int n);                  // n steps on the grid; nothing when n <= 0
+    // n steps on the grid (none when n <= 0). The chunks it paints, and the one it ends in,
+    // are marked changed: their textures follow at the next redrawChangedChunks.
+    void step(int n);
 };
 
 // Chunk holding a world cell: floor division by the chunk size, exact for every 64-bit

@@ -1,11 +1,14 @@
 // The demo world: turns input into panning, zooming, stepping and new ants, and draws
-// the visible chunks, the ants and the cell under the cursor.
+// the visible chunks (one call an atlas page), the ants (one call) and the cell under the cursor.
 #include "antgame.h"
+#include "chunktiles.h"
+#include "squares.h"
 #include "vornak.h"
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
-float viewX = 0, viewY = 0;
+double viewX = 0, viewY = 0;
 float viewVelocityX = 0, viewVelocityY = 0;
 float viewZoom = 0.1f;
 float panStep = 0.1f;
@@ -17,21 +20,18 @@ static const char* const rulesetConvolution = "convolution";
 static const char* const rulesetTriangle = "triangle";
 static const char* const rulesetTest = "test";
 
-// Extreme zoom-out takes 1 / viewZoom beyond the integer ranges; these conversions
-// saturate there (and give 0 for NaN) instead of overflowing.
-static int saturateInt(float v) {
+// Extreme zoom-out takes 1 / viewZoom beyond any integer range; these conversions truncate
+// toward zero within +-limit, saturate beyond it and give 0 for NaN.
+static int64_t saturate(double v, int64_t limit) {
     if (!(v == v)) return 0;
-    if (v >= 2147483648.0f) return INT_MAX;
-    if (v <= -2147483648.0f) return INT_MIN;
-    return (int)v;
-}
-// The mouse cell is where a new ant lands, so it is held to +-maxAntCell.
-static int64_t saturateCell(double v) {
-    if (!(v == v)) return 0;
-    if (v >= (double)maxAntCell) return maxAntCell;
-    if (v <= -(double)maxAntCell) return -maxAntCell;
+    if (v >= (double)limit) return limit;
+    if (v <= -(double)limit) return -limit;
     return (int64_t)v;
 }
+// The mouse cell is where a new ant lands, so it is held to +-maxAntCell; the view's bounds
+// only to where their chunk indices and the arithmetic on them stay exact.
+static int64_t saturateCell(double v) { return saturate(v, maxAntCell); }
+static const int64_t maxViewCell = (int64_t)1 << 52;
 
 void panUp() { viewVelocityY += panStep; }
 void panDown() { viewVelocityY -= panStep; }
@@ -93,11 +93,68 @@ void AntGame::update() {
     if (mouseReleased[0]) ants.push_back(Ant(mouseCell, rulesetRL));
 }
 
+glm::vec2 markerCorner(glm::i64vec2 cell) {
+    return glm::vec2((float)(((double)cell.x - viewX) + 1.0 / 6.0), (float)(((double)cell.y - viewY) + 1.0 / 6.0));
+}
+
 // A 2/3-cell square centred in world cell (x, y).
-static glm::mat4 cellMarker(int64_t x, int64_t y) {
-    float ax = (float)(((float)(double)x - viewX) + 1.0 / 6.0);
-    float ay = (float)(((float)(double)y - viewY) + 1.0 / 6.0);
-    return rectModelMatrix(ax, ay, 2.0f / 3, 2.0f / 3, 0, 0, 0, glm::mat4(1.0f));
+static glm::mat4 cellMarker(glm::i64vec2 cell) {
+    glm::vec2 corner = markerCorner(cell);
+    return rectModelMatrix(corner.x, corner.y, 2.0f / 3, 2.0f / 3, 0, 0, 0, glm::mat4(1.0f));
+}
+
+// The square of rectModelMatrix(corner, side, side) under scaleMatrix(viewZoom): its centre and
+// half side as that product has them, so that a batched square lands where a draw of its own would.
+static WorldSquare zoomedSquare(glm::vec2 corner, float side, float layer) {
+    return WorldSquare{viewZoom * (corner.x + side / 2), viewZoom * (corner.y + side / 2), layer};
+}
+
+// Every entry of a grid (chunks, or the tiles of a level) with column in [firstX, lastX] and
+// row in [firstY, lastY], in grid order, found without visiting the others.
+template <class Grid, class Visit>
+static void visitRange(Grid& grid, int64_t firstX, int64_t lastX, int64_t firstY, int64_t lastY, Visit visit) {
+    if (firstX > INT_MAX || lastX < INT_MIN || firstY > INT_MAX || lastY < INT_MIN) return;
+    for (auto column = grid.lower_bound((int)std::max(firstX, (int64_t)INT_MIN)); column != grid.end() && column->first <= lastX; ++column)
+        for (auto row = column->second.lower_bound((int)std::max(firstY, (int64_t)INT_MIN));
+             row != column->second.end() && row->first <= lastY; ++row)
+            visit(column->first, row->first, row->second);
+}
+
+static int64_t floorDiv(int64_t v, int64_t d) { return v / d - (v % d < 0 ? 1 : 0); }
+
+// The chunks in view, one draw call a page of the atlas. While a chunk spans 16 window pixels
+// or more, each is drawn as itself; further out, the tiles of the level whose texels are half a
+// pixel to a pixel wide stand in for them, so that what is drawn is bounded by the window.
+static void drawChunksInView() {
+    static std::vector<std::vector<WorldSquare>> pageSquares;
+    const double reach = 1 / (double)viewZoom;
+    const int64_t loX = saturate(-reach + viewX, maxViewCell), loY = saturate(-reach + viewY, maxViewCell);
+    const int64_t hiX = saturate(reach + viewX, maxViewCell), hiY = saturate(reach + viewY, maxViewCell);
+    const double cellsPerPixel = 2 / (std::fabs((double)viewZoom) * std::max(screenHeight, 1));
+    const int level = cellsPerPixel > 2 ? (int)std::min(std::floor(std::log2(cellsPerPixel)), (double)maxTileLevel) : 0;
+
+    const float side = (float)std::ldexp((double)chunkWidth, level);
+    auto add = [&](glm::ivec2 at, int page, int layer) {
+        if ((size_t)page >= pageSquares.size()) pageSquares.resize((size_t)page + 1);
+        const double x = (double)((int64_t)chunkWidth * ((int64_t)at.x * ((int64_t)1 << level))) - viewX;
+        const double y = (double)((int64_t)chunkHeight * ((int64_t)at.y * ((int64_t)1 << level))) - viewY;
+        pageSquares[(size_t)page].push_back(zoomedSquare(glm::vec2((float)x, (float)y), side, (float)layer));
+    };
+    for (std::vector<WorldSquare>& squares : pageSquares) squares.clear();
+    if (level == 0) {
+        // One extra column and row on the low side covers the truncating divisions.
+        visitRange(chunks, loX / chunkWidth - 1, hiX / chunkWidth, loY / chunkHeight - 1, hiY / chunkHeight,
+                   [&](int x, int y, const Chunk& chunk) { add(glm::ivec2(x, y), chunk.atlasPage, chunk.atlasLayer); });
+    } else {
+        const int64_t span = (int64_t)chunkWidth << level;
+        visitRange(chunkTiles[(size_t)level - 1], floorDiv(loX, span) - 1, floorDiv(hiX, span) + 1, floorDiv(loY, span) - 1,
+                   floorDiv(hiY, span) + 1, [&](int x, int y, const ChunkTile&) {
+                       const ChunkTile* tile = drawableTile(level, glm::ivec2(x, y));
+                       add(glm::ivec2(x, y), tile->atlasPage, tile->atlasLayer);
+                   });
+    }
+    for (size_t page = 0; page < pageSquares.size(); page++)
+        drawWorldSquares(pageSquares[page], viewZoom * (side / 2), chunkAtlasPages[page], glm::vec4(1, 1, 1, 1));
 }
 
 void AntGame::draw() {
@@ -105,32 +162,20 @@ void AntGame::draw() {
     glViewport(0, 0, screenWidth, screenHeight);
     currentUiMode = false;
     currentParent = scaleMatrix(glm::vec3(viewZoom, viewZoom, viewZoom));
+    redrawChangedChunks();
 
-    glm::ivec2 lo(saturateInt(-1 / viewZoom + viewX), saturateInt(-1 / viewZoom + viewY));
-    glm::ivec2 hi(saturateInt(1 / viewZoom + viewX), saturateInt(1 / viewZoom + viewY));
-    // One extra column and row on the low side covers the truncating divisions.
-    for (auto& [X, column] : chunks) {
-        if (X < lo.x / chunkWidth - 1 || X > hi.x / chunkWidth) continue;
-        for (auto& [Y, chunk] : column) {
-            if (Y < lo.y / chunkHeight - 1 || Y > hi.y / chunkHeight) continue;
-            currentTransform = rectModelMatrix((float)((int64_t)chunkWidth * X) - viewX,
-                                               (float)((int64_t)chunkHeight * Y) - viewY,
-                                               (float)chunkWidth, (float)chunkHeight, 0, 0, 0, glm::mat4(1.0f));
-            ::draw(chunk.texture, glm::vec4(1, 1, 1, 1), 0, 0);
-        }
-    }
+    drawChunksInView();
 
-    size_t count = ants.size();
-    for (size_t i = 0; i < count; i++) {
-        currentTransform = cellMarker(ants[i].position.x, ants[i].position.y);
-        ::draw(0, glm::vec4(1, 0, 0, 1), 0, 0);
-    }
+    static std::vector<WorldSquare> antSquares;
+    antSquares.clear();
+    for (const Ant& ant : ants) antSquares.push_back(zoomedSquare(markerCorner(ant.position), 2.0f / 3, 0));
+    drawWorldSquares(antSquares, viewZoom * ((2.0f / 3) / 2), 0, glm::vec4(1, 0, 0, 1));
 
     currentShader = loadShader("res/shaders/buttonOutline.shader", true);
     currentFloatUniforms["rounding"] = 0.2f;
     currentFloatUniforms["bevel"] = 1.0f;
     currentVec4Uniforms["bounds"] = glm::vec4(2.0f / 3);
-    currentTransform = cellMarker(mouseCell.x, mouseCell.y);
+    currentTransform = cellMarker(mouseCell);
     ::draw(0, glm::vec4(1, 1, 0, 1), 0, 0);
 }
 

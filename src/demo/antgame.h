@@ -18,7 +18,9 @@ public:
 };
 
 // ---- the view: world point (wx, wy) is drawn at ((wx - viewX) * viewZoom, (wy - viewY) * viewZoom) ----
-extern float viewX, viewY;                 // world point, in cells, at the view's centre
+// The centre is a double, and every placement is taken from it in double precision before it
+// becomes a float: exact to far below a pixel wherever an ant can be.
+extern double viewX, viewY;                // world point, in cells, at the view's centre
 extern float viewVelocityX, viewVelocityY; // pan velocity, cells per frame
 extern float viewZoom;                     // view units per cell; half the view spans 1 / viewZoom cells
 extern float panStep;                      // velocity a held pan key adds per frame
@@ -30,6 +32,10 @@ const float maxViewZoom = 7;
 // New ants stay within this many cells of the origin, where every position and chunk
 // index is exact and a walk of any practical length cannot overflow.
 const int64_t maxAntCell = (int64_t)1 << 35;
+
+// The lower left corner of the marker of a cell (a 2/3-cell square centred in it, as ants and
+// the cell under the cursor are shown), relative to the view's centre, before the zoom.
+glm::vec2 markerCorner(glm::i64vec2 cell);
 
 void panUp();
 void panDown();

@@ -1,66 +1,194 @@
-// Owns the chunk grid and the chunk's GPU side: construction of its white texture,
-// read-back into the CPU copy, and rendering the copy back one quad per painted cell.
+// Owns the chunk grid and the chunks' GPU side: each chunk's white texture, its layer of the
+// chunk atlas, the read-back into the CPU copy, the one-upload redraw, and the list of chunks
+// whose pictures wait for the next redrawChangedChunks.
 #include "chunk.h"
-#include <glm/gtc/matrix_transform.hpp>
+#include "chunktiles.h"
+#include <algorithm>
 #include <iostream>
+#include <unordered_set>
 
 GLuint chunkQuadVAO = 0;
 GLuint chunkQuadVBO = 0;
 GLuint chunkProgram = 0;
+std::vector<GLuint> chunkAtlasPages;
+std::vector<int> chunkAtlasPageLayers;
 std::map<int, std::map<int, Chunk>> chunks;
+std::vector<glm::ivec2> changedChunks;
+
+// Textures that hold only the white they were made with, by GL name (copies of a chunk share
+// its texture): their read-back is known without asking the GPU, which would wait for every
+// draw queued before it.
+static std::unordered_set<GLuint> blankTextures;
+static int atlasLayersTaken = 0; // in the last page
+
+constexpr int cellCount = chunkWidth * chunkHeight;
+
+// ============================================================================
+// Uploads
+// ============================================================================
+
+// What an upload of a 32 x 32 RGBA picture depends on and disturbs: the textures bound on
+// the active unit and the unpack state. Set to what the upload needs, given back after.
+struct UploadState {
+    GLint texture2D, textureArray, unpackBuffer, alignment, rowLength, skipRows, skipPixels, imageHeight,
+        skipImages;
+};
+
+static UploadState beginUpload() {
+    UploadState s;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture2D);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &s.textureArray);
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &s.unpackBuffer);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &s.alignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &s.rowLength);
+    glGetIntegerv(GL_UNPACK_SKIP_ROWS, &s.skipRows);
+    glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &s.skipPixels);
+    glGetIntegerv(GL_UNPACK_IMAGE_HEIGHT, &s.imageHeight);
+    glGetIntegerv(GL_UNPACK_SKIP_IMAGES, &s.skipImages);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, 0);
+    glPixelStorei(GL_UNPACK_SKIP_IMAGES, 0);
+    return s;
+}
+
+static void endUpload(const UploadState& s) {
+    glBindTexture(GL_TEXTURE_2D, (GLuint)s.texture2D);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, (GLuint)s.textureArray);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, (GLuint)s.unpackBuffer);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, s.alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, s.rowLength);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, s.skipRows);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, s.skipPixels);
+    glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, s.imageHeight);
+    glPixelStorei(GL_UNPACK_SKIP_IMAGES, s.skipImages);
+}
+
+static unsigned char channelByte(int v) { return (unsigned char)std::clamp(v, 0, 255); }
+
+// The picture of a CPU copy: rows from the bottom, white past the copy's end, alpha opaque.
+static void pictureOf(const std::vector<glm::ivec3>& cells, unsigned char* bytes) {
+    size_t n = std::min(cells.size(), (size_t)cellCount);
+    for (size_t i = 0; i < n; i++) {
+        bytes[4 * i] = channelByte(cells[i].r);
+        bytes[4 * i + 1] = channelByte(cells[i].g);
+        bytes[4 * i + 2] = channelByte(cells[i].b);
+        bytes[4 * i + 3] = 255;
+    }
+    std::fill(bytes + 4 * n, bytes + 4 * cellCount, (unsigned char)255);
+}
+
+// The painter's quad and program, made once for programs that paint cells themselves; the
+// caller's vertex array and array buffer are given back.
+static void makeSharedCellQuad() {
+    GLint vao = 0, buffer = 0;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+    chunkQuadVAO = createVertexArray();
+    chunkQuadVBO = createVertexBuffer();
+    const float quad[16] = {-1, 1, 0, 1, 1, 1, 1, 1, -1, -1, 0, 0, 1, -1, 1, 0};
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    setFloatAttribute(0, 4, 4, 0);
+    chunkProgram = loadShader("res/shaders/colorstexture.shader", true);
+    glBindVertexArray((GLuint)vao);
+    glBindBuffer(GL_ARRAY_BUFFER, (GLuint)buffer);
+}
+
+// Inside beginUpload/endUpload: a layer of the atlas takes the picture.
+static void uploadLayer(int page, int layer, const unsigned char* bytes) {
+    glBindTexture(GL_TEXTURE_2D_ARRAY, chunkAtlasPages[(size_t)page]);
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, chunkWidth, chunkHeight, 1, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+}
+
+// Inside beginUpload/endUpload: the chunk's texture and atlas layer take its CPU copy.
+static void uploadCells(Chunk& chunk) {
+    if (chunkQuadVAO == 0) makeSharedCellQuad();
+    unsigned char bytes[4 * cellCount];
+    pictureOf(chunk.cells, bytes);
+    glBindTexture(GL_TEXTURE_2D, chunk.texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, chunkWidth, chunkHeight, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+    uploadLayer(chunk.atlasPage, chunk.atlasLayer, bytes);
+    blankTextures.erase(chunk.texture);
+    chunk.changed = false;
+    if (chunk.inGrid) noteChunkChanged(chunk.gridPlace);
+}
+
+// ============================================================================
+// The atlas
+// ============================================================================
+
+// The next layer of the last page, or the first of a new page twice as large (up to the GL
+// limit). Inside beginUpload/endUpload.
+static void nextAtlasLayer(int& page, int& layer) {
+    if (chunkAtlasPages.empty() || atlasLayersTaken == chunkAtlasPageLayers.back()) {
+        GLint limit = 256;
+        glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &limit);
+        int layers = chunkAtlasPages.empty() ? 64 : std::min(2 * chunkAtlasPageLayers.back(), (int)limit);
+        GLuint page = 0;
+        glGenTextures(1, &page);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, page);
+        glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, chunkWidth, chunkHeight, layers, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, nullptr);
+        setTextureParameters(GL_TEXTURE_2D_ARRAY, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, 0);
+        chunkAtlasPages.push_back(page);
+        chunkAtlasPageLayers.push_back(layers);
+        atlasLayersTaken = 0;
+    }
+    page = (int)chunkAtlasPages.size() - 1;
+    layer = atlasLayersTaken++;
+}
+
+void takeAtlasLayer(int& page, int& layer) {
+    UploadState saved = beginUpload();
+    nextAtlasLayer(page, layer);
+    endUpload(saved);
+}
+
+void uploadAtlasLayer(int page, int layer, const unsigned char* rgba) {
+    UploadState saved = beginUpload();
+    uploadLayer(page, layer, rgba);
+    endUpload(saved);
+}
 
 // ============================================================================
 // Chunk
 // ============================================================================
 
-Chunk::Chunk() : texture(0), stale(true), framebuffer(0) {
-    framebuffer = createColorTarget(chunkWidth, chunkHeight, GL_NEAREST, GL_RGBA, &texture);
-    glViewport(0, 0, chunkWidth, chunkHeight);
-    glClearColor(1, 1, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+// The texture starts white by an upload rather than a clear of its framebuffer: a clear is
+// rendering, which the rasteriser would have to finish before the texture's first upload.
+Chunk::Chunk()
+    : texture(0), stale(true), framebuffer(0), atlasPage(0), atlasLayer(0), changed(false), inGrid(false),
+      gridPlace(0, 0) {
+    GLint drawFramebuffer = 0, readFramebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    unsigned char white[4 * cellCount];
+    pictureOf(cells, white);
+    UploadState saved = beginUpload();
+    framebuffer = createColorTarget(chunkWidth, chunkHeight, GL_NEAREST, GL_RGBA, &texture, white);
+    nextAtlasLayer(atlasPage, atlasLayer);
+    uploadLayer(atlasPage, atlasLayer, white);
+    endUpload(saved);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)drawFramebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)readFramebuffer);
+    blankTextures.insert(texture);
 }
 
 void Chunk::load() {
     if (!stale) return;
-    cells = readTexturePixels255(texture);
+    if (blankTextures.count(texture)) cells.assign(cellCount, glm::ivec3(255, 255, 255));
+    else cells = readTexturePixels255(texture);
     stale = false;
 }
 
 void Chunk::redraw() {
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    if (chunkQuadVAO == 0) {
-        chunkQuadVAO = createVertexArray();
-        chunkQuadVBO = createVertexBuffer();
-        const float quad[16] = {-1, 1, 0, 1, 1, 1, 1, 1, -1, -1, 0, 0, 1, -1, 1, 0};
-        glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-        setFloatAttribute(0, 4, 4, 0);
-        chunkProgram = loadShader("res/shaders/colorstexture.shader", true);
-    }
-    glUseProgram(chunkProgram);
-    glViewport(0, 0, chunkWidth, chunkHeight);
-    glClearColor(1, 1, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glBindVertexArray(chunkQuadVAO);
-
-    setUniformVec4(chunkProgram, "scale", glm::vec4(0.5f, 0.5f, 0, 0));
-    setUniformMat4(chunkProgram, "ortho", glm::ortho(0.0f, (float)chunkWidth, 0.0f, (float)chunkHeight, -1.0f, 1.0f));
-    setUniformBool(chunkProgram, "useTex", false);
-
-    size_t n = cells.size();
-    for (size_t i = 0; i < n; i++) {
-        glm::ivec3 c = cells[i];
-        if (c == glm::ivec3(255, 255, 255)) continue;
-        unsigned x = (unsigned)(i % chunkWidth), y = (unsigned)(i / chunkWidth);
-        setUniformVec4(chunkProgram, "offset",
-                       glm::vec4((float)x - chunkWidth / 2.0f + 1, (float)y - chunkHeight / 2.0f + 1, 0, 0));
-        setUniformVec4(chunkProgram, "inCol", glm::vec4((float)(c.r / 255.0), (float)(c.g / 255.0), (float)(c.b / 255.0), 1));
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    }
-
-    glBindVertexArray(0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    UploadState saved = beginUpload();
+    uploadCells(*this);
+    endUpload(saved);
 }
 
 void Chunk::store() {
@@ -73,6 +201,14 @@ void Chunk::store() {
 unsigned Chunk::reset() {
     cells.clear();
     texture = solidColorTexture(glm::vec4(1, 1, 1, 1), chunkWidth, chunkHeight);
+    blankTextures.insert(texture);
+    // The atlas layer mirrors the texture: white now.
+    unsigned char white[4 * cellCount];
+    pictureOf(cells, white);
+    UploadState saved = beginUpload();
+    uploadLayer(atlasPage, atlasLayer, white);
+    endUpload(saved);
+    if (inGrid) noteChunkChanged(gridPlace);
     return texture;
 }
 
@@ -86,11 +222,58 @@ Chunk* getOrCreateChunk(glm::ivec2 p) {
     if (found == column.end()) {
         Chunk fresh;
         found = column.emplace(p.y, fresh).first;
+        found->second.inGrid = true;
+        found->second.gridPlace = p;
+        noteChunkChanged(p);
     }
     return &found->second;
+}
+
+Chunk* findChunk(glm::ivec2 p) {
+    auto column = chunks.find(p.x);
+    if (column == chunks.end()) return nullptr;
+    auto found = column->second.find(p.y);
+    return found == column->second.end() ? nullptr : &found->second;
 }
 
 void chartChunk(glm::ivec2 p) {
     std::cout << "Charted " << p.x << " : " << p.y << std::endl;
     getOrCreateChunk(p);
+}
+
+void markChunkChanged(glm::ivec2 p, Chunk& chunk) {
+    if (chunk.changed) return;
+    chunk.changed = true;
+    changedChunks.push_back(p);
+}
+
+std::vector<glm::ivec3> chunkPicture(const Chunk& chunk) {
+    std::vector<glm::ivec3> picture;
+    if (!chunk.stale) {
+        picture.assign(cellCount, glm::ivec3(255, 255, 255));
+        size_t n = std::min(chunk.cells.size(), (size_t)cellCount);
+        for (size_t i = 0; i < n; i++) picture[i] = glm::clamp(chunk.cells[i], 0, 255);
+    } else if (blankTextures.count(chunk.texture)) {
+        picture.assign(cellCount, glm::ivec3(255, 255, 255));
+    } else {
+        picture = readTexturePixels255(chunk.texture);
+    }
+    return picture;
+}
+
+void clearChunkGrid() {
+    chunks.clear();
+    changedChunks.clear();
+    clearChunkTiles();
+}
+
+void redrawChangedChunks() {
+    if (changedChunks.empty()) return;
+    UploadState saved = beginUpload();
+    for (glm::ivec2 p : changedChunks) {
+        Chunk* chunk = findChunk(p);
+        if (chunk && chunk->changed) uploadCells(*chunk);
+    }
+    changedChunks.clear();
+    endUpload(saved);
 }
