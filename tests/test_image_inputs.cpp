@@ -118,47 +118,6 @@ Bytes tgaIndexed(int w, int h, int first = 0) {
     return b;
 }
 
-// A PSD of `channels` planes of w x h samples of 8 or 16 bits (given top row first, a pixel's
-// channels together), raw or run-length coded. Run-length data codes each row of each channel
-// on its own, two bytes a sample at 16 bits, in runs of equal bytes and literal runs, after
-// the byte count of every row, as the format has it.
-Bytes psd(int w, int h, int channels, int depth, bool runs, const std::vector<int>& samples) {
-    Bytes b = text("8BPS");
-    put16be(b, 1), b.insert(b.end(), 6, 0), put16be(b, channels), put32be(b, (uint32_t)h), put32be(b, (uint32_t)w);
-    put16be(b, depth), put16be(b, 3), put32be(b, 0), put32be(b, 0), put32be(b, 0), put16be(b, runs);
-    Bytes counts, data;
-    for (int c = 0; c < channels; c++)
-        for (int y = 0; y < h; y++) {
-            Bytes row;
-            for (int x = 0; x < w; x++) {
-                const int v = samples[(size_t)(y * w + x) * channels + c];
-                if (depth == 16) row.push_back((unsigned char)(v >> 8));
-                row.push_back((unsigned char)v);
-            }
-            if (!runs) {
-                data = data + row;
-                continue;
-            }
-            const size_t before = data.size();
-            for (size_t at = 0; at < row.size();) {
-                size_t same = 1;
-                while (at + same < row.size() && same < 128 && row[at + same] == row[at]) same++;
-                if (same > 1) {
-                    data.insert(data.end(), {(unsigned char)(257 - same), row[at]});
-                    at += same;
-                    continue;
-                }
-                size_t n = 1;
-                while (at + n < row.size() && n < 128 && !(at + n + 1 < row.size() && row[at + n] == row[at + n + 1])) n++;
-                data.push_back((unsigned char)(n - 1));
-                data.insert(data.end(), row.begin() + (long)at, row.begin() + (long)(at + n));
-                at += n;
-            }
-            put16be(counts, (int)(data.size() - before));
-        }
-    return b + counts + data;
-}
-
 // The samples of a w x h picture of n channels for psd(): colours from the ramp, light
 // enough for any alpha, and alpha (the fourth channel) running through 255, 0, 128 and 200.
 std::vector<int> psdSamples(int w, int h, int n, int depth) {
@@ -614,6 +573,11 @@ TEST(ImageInputs, MalformedFilesAreRefusedWithTheirReason) {
         {"an 8-bit raw PSD of colour 126 at alpha 128", psd(1, 1, 4, 8, false, {200, 126, 200, 128}), {3}, matte(0, 0, 126, 128)},
         {"an 8-bit run-length PSD whose second pixel is too dark for its alpha",
          psd(2, 1, 4, 8, true, {255, 255, 255, 255, 200, 90, 255, 100}), {0, 4}, matte(1, 0, 90, 100)},
+        {"an 8-bit run-length PSD too dark for its alpha, whose row byte counts (which stb skips) are zeros", [] {
+             Bytes b = psd(2, 1, 4, 8, true, {255, 255, 255, 255, 200, 90, 255, 100});
+             std::fill(b.begin() + 40, b.begin() + 48, 0);
+             return b;
+         }(), {4}, matte(1, 0, 90, 100)},
         {"a 16-bit raw PSD, by the high bytes", psd(1, 1, 4, 16, false, {0x10FF, 0xFFFF, 0xFFFF, 0x80FF}), {4}, matte(0, 0, 16, 128)},
         {"a 16-bit run-length PSD, by the high bytes", psd(2, 1, 4, 16, true, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0x10FF, 0xFFFF, 0xFFFF, 0x8000}),
          {4}, matte(1, 0, 16, 128)},

@@ -454,26 +454,9 @@ static std::string psdCutShort(size_t present, size_t need, bool runs) {
 static std::string psdProblem(const unsigned char* bytes, size_t size) {
     PsdHeader h;
     if (!psdHeader(bytes, size, h)) return "";
-    Reader in{bytes, size};
-    in.at = h.data;
     const size_t sampleBytes = (size_t)h.depth / 8, channelBytes = h.pixels * sampleBytes;
-    auto none = [](size_t, size_t, const unsigned char*, int) {};
-    size_t starts[4] = {}; // of each channel's runs
-    if (!h.compression) {
-        if (size - h.data < channelBytes * h.read) return psdCutShort(size - h.data, channelBytes * h.read, false);
-    } else {
-        for (int c = 0; c < h.read; c++) {
-            starts[c] = in.at;
-            size_t done = 0;
-            switch (psdRuns(in, channelBytes, done, none)) {
-            case PsdRuns::whole: break;
-            case PsdRuns::cut: return psdCutShort(c * channelBytes + done, channelBytes * h.read, true);
-            case PsdRuns::overrun: // as the decoder refuses it at 8 bits
-                return h.depth == 8 ? "" : "a 16-bit PSD run past the end of its channel";
-            }
-        }
-    }
-    if (h.channels < 4) return "";
+    if (!h.compression && size - h.data < channelBytes * h.read)
+        return psdCutShort(size - h.data, channelBytes * h.read, false);
     // The darkest colour each alpha allows, by stb's own arithmetic, which grows with the colour;
     // none for alpha 0 and 255, which stb leaves alone.
     static const std::array<unsigned char, 256> darkest = [] {
@@ -487,7 +470,14 @@ static std::string psdProblem(const unsigned char* bytes, size_t size) {
     auto partial = [](unsigned a) { return a - 1 < 254; };
     size_t worst = h.pixels; // the first pixel out of range, channel by channel
     int worstColour = 0, worstAlpha = 0;
+    auto reason = [&] {
+        if (worst == h.pixels) return std::string();
+        return "a PSD pixel at " + std::to_string(worst % (size_t)h.width) + ", " + std::to_string(worst / (size_t)h.width) +
+               " of colour " + std::to_string(worstColour) + " and alpha " + std::to_string(worstAlpha) +
+               ", darker than that alpha allows: the decoder's removal of the white matte would convert it out of range";
+    };
     if (!h.compression) {
+        if (h.channels < 4) return "";
         auto sample = [&](int channel, size_t p) { return bytes[h.data + channel * channelBytes + p * sampleBytes]; };
         bool any = false;
         for (size_t p = 0; p < h.pixels; p++) any |= partial(sample(3, p));
@@ -497,36 +487,88 @@ static std::string psdProblem(const unsigned char* bytes, size_t size) {
                     worst = p, worstColour = sample(c, p), worstAlpha = sample(3, p);
                     break;
                 }
-    } else {
-        // Alpha comes last: it is read first, and the colours are read again only when some
-        // pixel's alpha is neither 0 nor full.
-        std::unique_ptr<unsigned char[]> alpha(new unsigned char[h.pixels]);
-        bool any = false;
-        size_t done = 0;
-        in.at = starts[3];
-        psdRuns(in, h.pixels, done, [&](size_t at, size_t count, const unsigned char* literal, int value) {
-            if (literal) {
-                std::memcpy(&alpha[at], literal, count);
-                for (size_t i = 0; i < count; i++) any |= partial(literal[i]);
-            } else {
-                std::memset(&alpha[at], value, count);
-                any |= partial((unsigned)value);
-            }
-        });
-        for (int c = 0; c < 3 && any && worst == h.pixels; c++) {
-            in.at = starts[c];
-            psdRuns(in, h.pixels, done, [&](size_t at, size_t count, const unsigned char* literal, int value) {
-                for (size_t i = 0; i < count && worst == h.pixels; i++) {
-                    const unsigned char colour = literal ? literal[i] : (unsigned char)value;
-                    if (colour < darkest[alpha[at + i]]) worst = at + i, worstColour = colour, worstAlpha = alpha[at + i];
-                }
-            });
+        return reason();
+    }
+
+    // Run-length data. The alpha comes last, and is read into the darkest colour each pixel's
+    // alpha allows; the colours are judged against it only when some pixel's alpha is neither
+    // 0 nor full. Each run is judged whole, in a loop the compiler can vectorise; only the run
+    // of the first pixel out of range is looked into, and the alpha read again for the reason.
+    Reader in{bytes, size};
+    auto none = [](size_t, size_t, const unsigned char*, int) {};
+    std::unique_ptr<unsigned char[]> floor;
+    unsigned char any = 0;
+    auto alpha = [&](size_t at, size_t count, const unsigned char* literal, int value) {
+        if (!literal) {
+            std::memset(&floor[at], darkest[value], count);
+            any |= (unsigned char)partial((unsigned)value);
+            return;
+        }
+        for (size_t i = 0; i < count; i++) floor[at + i] = darkest[literal[i]];
+        for (size_t i = 0; i < count; i++) any |= (unsigned char)partial(literal[i]);
+    };
+    auto judge = [&](size_t at, size_t count, const unsigned char* literal, int value) {
+        if (worst != h.pixels || !any) return;
+        const unsigned char* below = &floor[at];
+        unsigned char dark = 0; // a byte, not a bool, for the loops to vectorise
+        if (literal)
+            for (size_t i = 0; i < count; i++) dark |= (unsigned char)(literal[i] < below[i]);
+        else
+            for (size_t i = 0; i < count; i++) dark |= (unsigned char)(value < below[i]);
+        for (size_t i = 0; dark && worst == h.pixels; i++)
+            if ((literal ? literal[i] : value) < below[i]) worst = at + i, worstColour = literal ? literal[i] : value;
+    };
+    size_t done = 0, starts[4] = {}; // where each channel's runs start
+    // Where the alpha starts when the row byte counts before the data tell the truth, as every
+    // writer's do: the colours are then read once, after the alpha, and judged as they are
+    // walked. Runs that do not end where the counts say are walked again from the start. A run
+    // codes 128 samples at most in two bytes: a file too short to hold the four channels so is
+    // cut short, and refused below before anything is allocated for its picture.
+    const size_t least = 2 * ((h.pixels + 127) / 128);
+    if (h.channels >= 4 && size - h.data >= 4 * least) {
+        size_t counted = h.data;
+        for (size_t row = 0; row < 3 * (size_t)h.height; row++)
+            counted += (size_t)bytes[h.data - 2 * (size_t)h.height * h.channels + 2 * row] << 8 |
+                       bytes[h.data - 2 * (size_t)h.height * h.channels + 2 * row + 1];
+        floor.reset(new unsigned char[h.pixels]);
+        in.at = counted;
+        bool told = counted < size && psdRuns(in, h.pixels, done, alpha) == PsdRuns::whole;
+        in.at = h.data;
+        for (int c = 0; c < 3 && told; c++) told = psdRuns(in, h.pixels, done, judge) == PsdRuns::whole;
+        while (told && in.at < counted && bytes[in.at] == 128) in.at++; // no operation, as stb reads it
+        if (told && in.at == counted) {
+            starts[3] = counted;
+        } else {
+            worst = h.pixels, any = 0;
         }
     }
-    if (worst == h.pixels) return "";
-    return "a PSD pixel at " + std::to_string(worst % (size_t)h.width) + ", " + std::to_string(worst / (size_t)h.width) +
-           " of colour " + std::to_string(worstColour) + " and alpha " + std::to_string(worstAlpha) +
-           ", darker than that alpha allows: the decoder's removal of the white matte would convert it out of range";
+    if (!starts[3]) {
+        in.at = h.data;
+        for (int c = 0; c < h.read; c++) {
+            starts[c] = in.at;
+            switch (psdRuns(in, channelBytes, done, none)) {
+            case PsdRuns::whole: break;
+            case PsdRuns::cut: return psdCutShort(c * channelBytes + done, channelBytes * h.read, true);
+            case PsdRuns::overrun: // as the decoder refuses it at 8 bits
+                return h.depth == 8 ? "" : "a 16-bit PSD run past the end of its channel";
+            }
+        }
+        if (h.channels < 4) return "";
+        if (!floor) floor.reset(new unsigned char[h.pixels]);
+        in.at = starts[3];
+        psdRuns(in, h.pixels, done, alpha);
+        for (int c = 0; c < 3 && any && worst == h.pixels; c++) {
+            in.at = starts[c];
+            psdRuns(in, h.pixels, done, judge);
+        }
+    }
+    if (worst != h.pixels) {
+        in.at = starts[3];
+        psdRuns(in, h.pixels, done, [&](size_t at, size_t count, const unsigned char* literal, int value) {
+            if (worst >= at && worst - at < count) worstAlpha = literal ? literal[worst - at] : value;
+        });
+    }
+    return reason();
 }
 
 // Bytes coded as PackBits runs, as a PSD's run-length data: literal runs of up to 128 bytes,
