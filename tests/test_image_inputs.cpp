@@ -300,7 +300,6 @@ std::vector<Sample> samples() {
         {"JPEG, baseline with a restart interval", fixture("restart.jpg")},
         {"JPEG, progressive", fixture("progressive.jpg")},
         {"JPEG, progressive with a restart interval", fixture("progressive_restart.jpg")},
-        {"JPEG, progressive grey", fixture("progressive_grey.jpg")},
         {"JPEG, progressive, a component refined before another's DC scan", fixture("progressive_separate_dc.jpg")},
         {"BMP, 24 bits", bmp24(5, 3)},
         {"BMP, 32 bits, a header of 108", bmp32(5, 3)},
@@ -933,8 +932,9 @@ static Bytes jpegScansReordered(const Bytes& file, const std::vector<int>& order
 // AC coefficients before it reads how far to go from coefficients nobody wrote, and decodes
 // or fails by what the memory held. Such a file is refused the same over every fill; scans
 // that only code AC coefficients first before the DC scan, which writes over them, decode
-// the same over every fill. The fixture is a 64 x 48 grey picture from cjpeg -progressive,
-// whose scans are DC first, AC 1-5, AC 6-63, AC refinement, DC refinement, AC refinement.
+// the same over every fill, as the decoder alone decodes them. The fixture is a 64 x 48 grey
+// picture from cjpeg -progressive, whose scans are DC first, AC 1-5, AC 6-63, AC refinement,
+// DC refinement, AC refinement.
 TEST(ImageInputs, AProgressiveJpegRefinedBeforeItsDcScanIsRefusedOverAnyMemory) {
     const Bytes file = fixture("progressive_grey.jpg");
     ASSERT_FALSE(file.empty()) << "tests/images/ is read from the repository root";
@@ -958,6 +958,13 @@ TEST(ImageInputs, AProgressiveJpegRefinedBeforeItsDcScanIsRefusedOverAnyMemory) 
             EXPECT_TRUE(decoded.back().pixels == decoded.front().pixels);
             EXPECT_EQ(decoded.back().pixels.size(), c.problem.empty() ? 64u * 48 : 0u);
         }
+        if (!c.problem.empty()) continue;
+        int w = 0, h = 0, n = 0;
+        unsigned char* alone = stbi_load_from_memory(reordered.data(), (int)reordered.size(), &w, &h, &n, 1);
+        ASSERT_NE(alone, nullptr);
+        for (size_t p = 0; p < decoded.front().pixels.size(); p++)
+            EXPECT_EQ(decoded.front().pixels[p].x * 255.0f, (float)alone[p]) << "pixel " << p;
+        stbi_image_free(alone);
     }
     EXPECT_TRUE(jpegScansReordered(file, {0, 1, 2, 3, 4, 5}) == file);
 }
