@@ -594,7 +594,13 @@ TEST(ImageInputs, MalformedFilesAreRefusedWithTheirReason) {
              b[b.size() - 2] = 257 - 4; // the last channel's run of 2 bytes, made one of 4
              return b;
          }(), {4}, "a 16-bit PSD run past the end of its channel"},
-        // stb's own refusal stays: a tRNS longer than the palette before it.
+        // stb's own refusals stay: a TGA colour map of no entries, wherever it starts, and a
+        // tRNS longer than the palette before it.
+        {"a TGA colour map of no entries from entry 1", [] {
+             Bytes b = tgaIndexed(5, 3, 1);
+             b[5] = 0; // no entries: the file's three are taken for pixels
+             return b;
+         }(), {4}, "the decoder fails: bad palette"},
         {"a PNG of a tRNS longer than its PLTE", palettePng(2, 8, {10, 20, 30}, {128, 128}, {0, 0}), {4},
          "the decoder fails: bad tRNS len"},
         // Channel counts no load gives.

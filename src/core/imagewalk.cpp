@@ -734,7 +734,8 @@ static std::string tgaProblem(const unsigned char* bytes, size_t size) {
 static bool tgaColourMapFromZero(const unsigned char* bytes, size_t size, std::vector<unsigned char>& copy) {
     const TgaHeader h = tgaHeader(bytes, size);
     const size_t map = 18 + (size_t)h.idLength, pixels = map + (size_t)(h.paletteLength * h.entryBytes);
-    if (!h.indexed || h.paletteStart == 0 || size < pixels) return false; // one cut short is refused as it is
+    // One cut short, or of no entries (which stb refuses), is left as it is.
+    if (!h.indexed || h.paletteStart == 0 || h.paletteLength == 0 || size < pixels) return false;
     const long long reach = std::min<long long>((long long)h.paletteStart + h.paletteLength, h.bits == 8 ? 256 : 65535);
     const long long kept = std::max(0LL, reach - h.paletteStart); // of the file's own entries
     copy.reserve(map + (size_t)(reach * h.entryBytes) + (size - pixels));
