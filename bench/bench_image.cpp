@@ -4,8 +4,11 @@
 // pixels a side, photo-like (gradients with noise) and flat (one colour), decoded to RGBA;
 // JPEG pictures of 1024 and 4096, photo-like, to RGB; and the 1024 photo as cjpeg writes it
 // with a restart interval of a row of blocks (bench/images/photo_restart.jpg, made once with
-// libjpeg-turbo's cjpeg -quality 90 -restart 1), whose planes start as zeros; and a 1024
-// palette PNG of 200 colours at 8 bits, whose short PLTE the guarded decode pads in a copy.
+// libjpeg-turbo's cjpeg -quality 90 -restart 1), whose planes start as zeros, and the same
+// made progressive (bench/images/photo_progressive.jpg, by jpegtran -progressive), whose
+// scans the walk follows; a 1024 palette PNG of 200 colours at 8 bits, whose short PLTE the
+// guarded decode pads in a copy; and run-length RGBA PSD pictures of 1024 and 4096, photo-like
+// and half transparent, whose matte check reads the alpha and then the colours again.
 #include "imagedecode.h"
 #include "../tests/image_bytes.h"
 #include <stb_image.h>
@@ -19,7 +22,7 @@
 
 namespace {
 
-enum Format { PNG, JPEG, JPEG_RESTARTS, PNG_PALETTE };
+enum Format { PNG, JPEG, JPEG_RESTARTS, PNG_PALETTE, JPEG_PROGRESSIVE, PSD_RUNS };
 
 // stb's deflate, which its PNG writer uses; freed with free().
 extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int size, int* outSize, int quality);
@@ -29,8 +32,9 @@ const std::vector<unsigned char>& fileBytes(Format format, int side, bool photo)
     static std::map<std::tuple<Format, int, bool>, std::vector<unsigned char>> made;
     std::vector<unsigned char>& file = made[{format, side, photo}];
     if (!file.empty()) return file;
-    if (format == JPEG_RESTARTS) { // read from the repository root, where scripts/bench runs
-        std::ifstream in("bench/images/photo_restart.jpg", std::ios::binary);
+    if (format == JPEG_RESTARTS || format == JPEG_PROGRESSIVE) { // read from the repository root, where scripts/bench runs
+        std::ifstream in(format == JPEG_RESTARTS ? "bench/images/photo_restart.jpg" : "bench/images/photo_progressive.jpg",
+                         std::ios::binary);
         file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         return file;
     }
@@ -52,6 +56,15 @@ const std::vector<unsigned char>& fileBytes(Format format, int side, bool photo)
         pngChunk(file, "IHDR", header), pngChunk(file, "PLTE", palette);
         pngChunk(file, "IDAT", Bytes(deflated, deflated + size)), pngChunk(file, "IEND", {});
         free(deflated);
+        return file;
+    }
+    if (format == PSD_RUNS) { // colours light enough for their alpha, which fades from 255 to 128 down the picture
+        file = psdOf(side, side, 4, 8, true, [side](size_t p, int c) {
+            const int x = (int)(p % (size_t)side), y = (int)(p / (size_t)side);
+            const unsigned noise = (unsigned)(p * 2654435761u) >> 29;
+            if (c == 3) return 255 - y * 127 / side;
+            return 128 + ((c == 0 ? x : c == 1 ? y : x + y) * 120 / side + (int)noise) % 128;
+        });
         return file;
     }
     std::vector<unsigned char> rgba((size_t)side * side * 4);
@@ -76,16 +89,21 @@ const std::vector<unsigned char>& fileBytes(Format format, int side, bool photo)
     return file;
 }
 
-// Arguments: the format (0 PNG, 1 JPEG, 2 JPEG with a restart interval, 3 palette PNG), the
-// side, and 1 for photo-like or 0 for flat.
+// The channels a picture is decoded to: RGBA for PNG and PSD, RGB for JPEG.
+int channelsOf(Format format) { return format == PNG || format == PNG_PALETTE || format == PSD_RUNS ? 4 : 3; }
+
+// Arguments: the format (0 PNG, 1 JPEG, 2 JPEG with a restart interval, 3 palette PNG, 4
+// progressive JPEG, 5 run-length PSD), the side, and 1 for photo-like or 0 for flat.
 void BM_DecodeGuarded(benchmark::State& state) {
     const Format format = (Format)state.range(0);
     const std::vector<unsigned char>& file = fileBytes(format, (int)state.range(1), state.range(2) != 0);
-    if (file.empty()) state.SkipWithError("bench/images/photo_restart.jpg is read from the repository root");
+    if (file.empty()) state.SkipWithError("bench/images/ is read from the repository root");
+    int w = 0, h = 0, channels = 0;
+    std::string problem;
+    if (!decodeImageBytes(file.data(), file.size(), channelsOf(format), w, h, channels, problem))
+        state.SkipWithError(("the guarded decode refuses the file: " + problem).c_str());
     for (auto _ : state) {
-        int w = 0, h = 0, channels = 0;
-        std::string problem;
-        ImagePixels pixels = decodeImageBytes(file.data(), file.size(), format == PNG || format == PNG_PALETTE ? 4 : 3, w, h, channels, problem);
+        ImagePixels pixels = decodeImageBytes(file.data(), file.size(), channelsOf(format), w, h, channels, problem);
         benchmark::DoNotOptimize(pixels.get());
     }
 }
@@ -93,10 +111,10 @@ void BM_DecodeGuarded(benchmark::State& state) {
 void BM_DecodeAlone(benchmark::State& state) {
     const Format format = (Format)state.range(0);
     const std::vector<unsigned char>& file = fileBytes(format, (int)state.range(1), state.range(2) != 0);
-    if (file.empty()) state.SkipWithError("bench/images/photo_restart.jpg is read from the repository root");
+    if (file.empty()) state.SkipWithError("bench/images/ is read from the repository root");
     for (auto _ : state) {
         int w = 0, h = 0, channels = 0;
-        unsigned char* pixels = stbi_load_from_memory(file.data(), (int)file.size(), &w, &h, &channels, format == PNG || format == PNG_PALETTE ? 4 : 3);
+        unsigned char* pixels = stbi_load_from_memory(file.data(), (int)file.size(), &w, &h, &channels, channelsOf(format));
         benchmark::DoNotOptimize(pixels);
         stbi_image_free(pixels);
     }
@@ -109,7 +127,9 @@ void sizes(benchmark::internal::Benchmark* b) {
         for (int photo : {1, 0}) b->Args({PNG, side, photo});
     for (int side : {1024, 4096}) b->Args({JPEG, side, 1});
     b->Args({JPEG_RESTARTS, 1024, 1});
+    b->Args({JPEG_PROGRESSIVE, 1024, 1});
     b->Args({PNG_PALETTE, 1024, 1});
+    for (int side : {1024, 4096}) b->Args({PSD_RUNS, side, 1});
     b->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_DecodeGuarded)->Apply(sizes);

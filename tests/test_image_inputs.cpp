@@ -107,52 +107,14 @@ Bytes tgaRuns(int runs) {
     return b;
 }
 
-// A TGA of a palette of three colours, raw, top row first.
-Bytes tgaIndexed(int w, int h) {
-    Bytes b = {0, 1, 1, 0, 0, 3, 0, 24, 0, 0, 0, 0};
+// A TGA of a palette of three colours, raw, top row first, whose colour map's first entry is
+// numbered `first`: the pixels index it from there, so every `first` gives the same picture.
+Bytes tgaIndexed(int w, int h, int first = 0) {
+    Bytes b = {0, 1, 1};
+    put16le(b, first), b.insert(b.end(), {3, 0, 24, 0, 0, 0, 0});
     put16le(b, w), put16le(b, h), b.insert(b.end(), {8, 0x20});
     b = b + Bytes{255, 0, 0, 0, 255, 0, 0, 0, 255};
-    for (int p = 0; p < w * h; p++) b.push_back((unsigned char)(p * 7 % 3));
-    return b;
-}
-
-// A PSD of `channels` planes of w x h samples of 8 or 16 bits (given top row first, a pixel's
-// channels together), raw or run-length coded. Run-length data is cut, as stb reads it, into
-// pieces of a byte a pixel (two a channel at 16 bits), each coded in runs of equal bytes and
-// literal runs.
-Bytes psd(int w, int h, int channels, int depth, bool runs, const std::vector<int>& samples) {
-    Bytes b = text("8BPS");
-    put16be(b, 1), b.insert(b.end(), 6, 0), put16be(b, channels), put32be(b, (uint32_t)h), put32be(b, (uint32_t)w);
-    put16be(b, depth), put16be(b, 3), put32be(b, 0), put32be(b, 0), put32be(b, 0), put16be(b, runs);
-    if (runs) b.insert(b.end(), (size_t)h * channels * 2, 0); // row byte counts, which stb skips
-    const size_t pixels = (size_t)w * h;
-    for (int c = 0; c < channels; c++) {
-        Bytes plane;
-        for (size_t p = 0; p < pixels; p++) {
-            const int v = samples[p * channels + c];
-            if (depth == 16) plane.push_back((unsigned char)(v >> 8));
-            plane.push_back((unsigned char)v);
-        }
-        if (!runs) {
-            b = b + plane;
-            continue;
-        }
-        for (size_t piece = 0; piece < plane.size(); piece += pixels)
-            for (size_t at = piece, end = piece + pixels; at < end;) {
-                size_t same = 1;
-                while (at + same < end && same < 128 && plane[at + same] == plane[at]) same++;
-                if (same > 1) {
-                    b.insert(b.end(), {(unsigned char)(257 - same), plane[at]});
-                    at += same;
-                    continue;
-                }
-                size_t n = 1;
-                while (at + n < end && n < 128 && !(at + n + 1 < end && plane[at + n] == plane[at + n + 1])) n++;
-                b.push_back((unsigned char)(n - 1));
-                b.insert(b.end(), plane.begin() + (long)at, plane.begin() + (long)(at + n));
-                at += n;
-            }
-    }
+    for (int p = 0; p < w * h; p++) b.push_back((unsigned char)(first + p * 7 % 3));
     return b;
 }
 
@@ -166,6 +128,19 @@ std::vector<int> psdSamples(int w, int h, int n, int depth) {
         out.push_back(depth == 16 ? v << 8 | v : v);
     }
     return out;
+}
+
+// A 3 x 2 PSD of four channels, opaque or clear, whose rows all code as literal runs, keeping
+// `keep` bytes of its samples: after its header and, run-length coded, its row byte counts.
+Bytes psdCut(bool runs, int depth, size_t keep) {
+    std::vector<int> samples;
+    for (int p = 0; p < 6; p++)
+        for (int c = 0; c < 4; c++) {
+            const int v = c == 3 ? (p % 2 ? 0 : 255) : 20 + 40 * p + 7 * c;
+            samples.push_back(depth == 16 ? v << 8 | (v ^ 0x55) : v);
+        }
+    const Bytes whole = psd(3, 2, 4, depth, runs, samples);
+    return Bytes(whole.begin(), whole.begin() + (long)std::min(whole.size() - 40 - (runs ? 16 : 0), keep) + 40 + (runs ? 16 : 0));
 }
 
 // A PNG of w x h pixels of a colour type and depth, interlaced (Adam7) or not, its samples
@@ -306,7 +281,8 @@ Bytes hdrWithEmptyLiterals() {
 struct Sample {
     std::string what;
     Bytes file;
-    Bytes own = {}; // where stb misreads the file: its own pixels as RGB, top row first
+    Bytes own = {};  // where stb misreads the file: its own pixels as RGB, top row first,
+    Bytes same = {}; // or the same picture in a form stb reads right
 };
 
 // A small valid file of every format and kind of data the decoder reads. The JPEG files of
@@ -324,6 +300,7 @@ std::vector<Sample> samples() {
         {"JPEG, baseline with a restart interval", fixture("restart.jpg")},
         {"JPEG, progressive", fixture("progressive.jpg")},
         {"JPEG, progressive with a restart interval", fixture("progressive_restart.jpg")},
+        {"JPEG, progressive, a component refined before another's DC scan", fixture("progressive_separate_dc.jpg")},
         {"BMP, 24 bits", bmp24(5, 3)},
         {"BMP, 32 bits, a header of 108", bmp32(5, 3)},
         {"BMP, 8 bits and a palette of 4", bmpIndexed(5, 3, 8, 4, {0, 1, 2, 3, 1})},
@@ -336,6 +313,8 @@ std::vector<Sample> samples() {
         {"TGA, raw with alpha", tga(5, 3, 4, false)},
         {"TGA, run-length", tga(5, 3, 4, true)},
         {"TGA, a palette", tgaIndexed(5, 3)},
+        {"TGA, a colour map from entry 1", tgaIndexed(5, 3, 1), {}, tgaIndexed(5, 3)},
+        {"TGA, a colour map from entry 200", tgaIndexed(5, 3, 200), {}, tgaIndexed(5, 3)},
         {"HDR, run-length rows", hdr(9, 3)},
         {"HDR, run-length rows with literal runs of no pixels", hdrWithEmptyLiterals()},
         {"HDR, flat", hdr(3, 2)},
@@ -358,7 +337,8 @@ std::vector<Sample> samples() {
             for (bool runs : {false, true})
                 all.push_back({"PSD, " + std::to_string(channels) + " channels at " + std::to_string(depth) + " bits" +
                                    (runs ? ", run-length" : ", raw"),
-                               psd(3, 2, channels, depth, runs, psdSamples(3, 2, channels, depth))});
+                               psd(3, 2, channels, depth, runs, psdSamples(3, 2, channels, depth)), {},
+                               depth == 16 && runs ? psd(3, 2, channels, depth, false, psdSamples(3, 2, channels, depth)) : Bytes()});
     for (int bits : {1, 4, 8, 24}) {
         Sample os2{"BMP, OS/2, " + std::to_string(bits) + " bits", {}};
         os2.file = os2Bmp(9, 3, bits, os2.own);
@@ -394,6 +374,16 @@ Decoded decode(const unsigned char* bytes, size_t size, int requested) {
     return d;
 }
 
+// The file decoded over a heap and a stack of zeros, which must give what a decode over ones
+// gives: a picture that differs holds bytes nobody wrote.
+Decoded decodedOverAnyMemory(const Bytes& file, int requested) {
+    const Decoded zeros = decodeOver(0x00, file.data(), file.size(), requested);
+    const Decoded ones = decodeOver(0xFF, file.data(), file.size(), requested);
+    EXPECT_EQ(zeros.problem, ones.problem);
+    EXPECT_TRUE(zeros.pixels == ones.pixels) << "a picture that differs with the memory";
+    return zeros;
+}
+
 } // namespace
 
 // ============================================================================
@@ -403,7 +393,9 @@ Decoded decode(const unsigned char* bytes, size_t size, int requested) {
 class EverySample : public ::testing::TestWithParam<size_t> {};
 
 // Whole, each file decodes at every channel count, flipped or not, to what the decoder alone
-// gives; where the decoder misreads it (OS/2 BMPs), to its own pixels. A 16-bit PNM keeps
+// gives; where the decoder misreads it, to its own pixels (OS/2 BMPs) or to what the decoder
+// alone gives for the same picture in a form it reads right (a TGA colour map from entry 0,
+// 16-bit PSD samples stored raw). A 16-bit PNM keeps
 // the high byte of each sample where stb keeps the low one: at its own channels it gives the
 // high bytes of stb's 16-bit load (SixteenBitPnmDecodesAtEveryChannelCount has the others).
 TEST_P(EverySample, DecodesAsTheDecoderAloneOrToItsOwnPixels) {
@@ -430,7 +422,8 @@ TEST_P(EverySample, DecodesAsTheDecoderAloneOrToItsOwnPixels) {
                 for (size_t i = 0; i < (size_t)sw * sh * sc; i++) want.push_back(((unsigned char*)alone)[2 * i]);
                 stbi_image_free(alone);
             } else {
-                unsigned char* alone = stbi_load_from_memory(s.file.data(), (int)s.file.size(), &sw, &sh, &sc, n);
+                const Bytes& file = s.same.empty() ? s.file : s.same;
+                unsigned char* alone = stbi_load_from_memory(file.data(), (int)file.size(), &sw, &sh, &sc, n);
                 ASSERT_NE(alone, nullptr);
                 want.assign(alone, alone + (size_t)sw * sh * (n ? n : sc));
                 stbi_image_free(alone);
@@ -573,23 +566,41 @@ TEST(ImageInputs, MalformedFilesAreRefusedWithTheirReason) {
          "a JPEG scan of a component whose quantisation table the file does not define before it"},
         {"a JPEG whose scan names its second component twice and its third never", jpegScanNaming(2, 2), {3},
          "a JPEG component that no scan fills"},
-        // Valid files that stb misreads: a TGA colour map that does not start at entry 0, of
-        // which stb skips as many bytes and takes what follows for entries 0 on.
-        {"a TGA colour map from entry 1", [] {
-             Bytes b = tgaIndexed(5, 3);
-             b[3] = 1;
-             return b;
-         }(), {3, 4}, "a TGA colour map whose first entry is 1, not 0, which the decoder misreads"},
         // PSD pixels whose white matte stb would remove out of range: a colour darker than its
         // alpha allows (at alpha 128, 126 and below), as stb reads the channels.
         {"an 8-bit raw PSD of colour 0 at alpha 128", psd(1, 1, 4, 8, false, {0, 0, 0, 128}), {4}, matte(0, 0, 0, 128)},
         {"an 8-bit raw PSD of colour 126 at alpha 128", psd(1, 1, 4, 8, false, {200, 126, 200, 128}), {3}, matte(0, 0, 126, 128)},
         {"an 8-bit run-length PSD whose second pixel is too dark for its alpha",
          psd(2, 1, 4, 8, true, {255, 255, 255, 255, 200, 90, 255, 100}), {0, 4}, matte(1, 0, 90, 100)},
+        {"an 8-bit run-length PSD too dark for its alpha, whose row byte counts (which stb skips) are zeros", [] {
+             Bytes b = psd(2, 1, 4, 8, true, {255, 255, 255, 255, 200, 90, 255, 100});
+             std::fill(b.begin() + 40, b.begin() + 48, 0);
+             return b;
+         }(), {4}, matte(1, 0, 90, 100)},
         {"a 16-bit raw PSD, by the high bytes", psd(1, 1, 4, 16, false, {0x10FF, 0xFFFF, 0xFFFF, 0x80FF}), {4}, matte(0, 0, 16, 128)},
-        {"a 16-bit run-length PSD, as stb reads it: red's low byte for green, green's for alpha",
-         psd(1, 1, 4, 16, true, {0x00FF, 0x0080, 0xFFFF, 0xFFFF}), {4}, matte(0, 0, 0, 128)},
-        // stb's own refusal stays: a tRNS longer than the palette before it.
+        {"a 16-bit run-length PSD, by the high bytes", psd(2, 1, 4, 16, true, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0x10FF, 0xFFFF, 0xFFFF, 0x8000}),
+         {4}, matte(1, 0, 16, 128)},
+        // PSD pixels past the end of the file, which stb reads as zeros however many there are.
+        {"a raw PSD cut within its alpha", psdCut(false, 8, 19), {4}, "a PSD picture cut short: 19 of its 24 sample bytes"},
+        {"a run-length PSD cut within its alpha", psdCut(true, 8, 30), {3},
+         "a PSD picture cut short: run-length data for 21 of its 24 sample bytes"},
+        {"a run-length PSD cut within a literal run", psdCut(true, 8, 6), {3},
+         "a PSD picture cut short: run-length data for 3 of its 24 sample bytes"},
+        {"a run-length PSD of no runs", psdCut(true, 8, 0), {4}, "a PSD picture cut short: run-length data for 0 of its 24 sample bytes"},
+        {"a 16-bit run-length PSD cut within its blue", psdCut(true, 16, 28), {4},
+         "a PSD picture cut short: run-length data for 24 of its 48 sample bytes"},
+        {"a 16-bit run-length PSD whose run passes the end of its channel", [] {
+             Bytes b = psd(1, 1, 3, 16, true, {0x1111, 0x2222, 0x3333});
+             b[b.size() - 2] = 257 - 4; // the last channel's run of 2 bytes, made one of 4
+             return b;
+         }(), {4}, "a 16-bit PSD run past the end of its channel"},
+        // stb's own refusals stay: a TGA colour map of no entries, wherever it starts, and a
+        // tRNS longer than the palette before it.
+        {"a TGA colour map of no entries from entry 1", [] {
+             Bytes b = tgaIndexed(5, 3, 1);
+             b[5] = 0; // no entries: the file's three are taken for pixels
+             return b;
+         }(), {4}, "the decoder fails: bad palette"},
         {"a PNG of a tRNS longer than its PLTE", palettePng(2, 8, {10, 20, 30}, {128, 128}, {0, 0}), {4},
          "the decoder fails: bad tRNS len"},
         // Channel counts no load gives.
@@ -622,6 +633,8 @@ TEST(ImageInputs, TheMalformedFilesWholeOrMendedDecode) {
         {"an HDR row whose every run is a literal run of no pixels and one of 8",
          text(hdrHeader) + Bytes{2, 2, 0, 8, 0, 8, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0x88, 9, 0x88, 10, 0, 0x88, 11}, 8, 1},
         {"a PSD of colour 127 at alpha 128, the darkest that alpha allows", psd(1, 1, 4, 8, false, {127, 127, 127, 128}), 1, 1},
+        {"a raw PSD whole", psdCut(false, 8, SIZE_MAX), 3, 2},
+        {"a run-length PSD whole", psdCut(true, 8, SIZE_MAX), 3, 2},
         {"a raw TGA whole", tga(64, 64, 3, false), 64, 64},
         {"a run-length TGA of all its packets", tgaRuns(2), 16, 16},
         {"a run-length TGA whose last packet reaches past the picture", tgaRuns(3), 16, 16},
@@ -752,40 +765,214 @@ TEST(ImageInputs, APngPaletteIndexPastItsPlteDrawsOpaqueBlackOverAnyMemory) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Decoded zeros = decodeOver(0x00, c.file.data(), c.file.size(), 4);
-        const Decoded ones = decodeOver(0xFF, c.file.data(), c.file.size(), 4);
+        const Decoded zeros = decodedOverAnyMemory(c.file, 4);
         ASSERT_TRUE(zeros.ok) << zeros.problem;
-        EXPECT_TRUE(zeros.pixels == ones.pixels);
         EXPECT_TRUE(zeros.pixels == c.want);
     }
 }
 
 // A PNG may hold several PLTE chunks, and stb takes each over the entries the ones before it
-// wrote: entries that only an earlier, longer PLTE holds keep its colours, and an index past
-// every one draws opaque black. The copy the decoder is handed grows by one palette at most,
-// however many PLTE chunks the file holds.
+// wrote, colour and alpha 255, and each tRNS over the alpha: entries that only an earlier,
+// longer PLTE holds keep its colours and the alpha a tRNS gave them after it, and an index
+// past every one draws opaque black. Every index within the palette draws what stb alone draws.
+// The copy the decoder is handed grows by one palette at most, however many PLTE chunks the
+// file holds.
 TEST(ImageInputs, APngOfSeveralPltesDrawsTheEntriesStbKeepsAndGrowsByOnePaletteAtMost) {
-    auto png = [](const std::vector<Bytes>& palettes, const std::vector<int>& indices) {
+    // IHDR, then PLTE ("P") and tRNS ("T") chunks in the order given, then the image data.
+    auto png = [](const std::vector<std::pair<char, Bytes>>& chunks, const std::vector<int>& indices) {
         Bytes header, png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, row = {0};
         put32be(header, (uint32_t)indices.size()), put32be(header, 1), header.insert(header.end(), {8, 3, 0, 0, 0});
         for (int index : indices) row.push_back((unsigned char)index);
         pngChunk(png, "IHDR", header);
-        for (const Bytes& palette : palettes) pngChunk(png, "PLTE", palette);
+        for (const auto& chunk : chunks) pngChunk(png, chunk.first == 'P' ? "PLTE" : "tRNS", chunk.second);
         pngChunk(png, "IDAT", zlibStored(row)), pngChunk(png, "IEND", {});
         return png;
     };
-    auto rgb = [](int r, int g, int b) { return glm::vec4((float)(r / 255.0), (float)(g / 255.0), (float)(b / 255.0), 1.0f); };
-    const Bytes file = png({{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {200, 201, 202}}, {0, 1, 2, 3, 250});
-    const Decoded zeros = decodeOver(0x00, file.data(), file.size(), 4);
-    const Decoded ones = decodeOver(0xFF, file.data(), file.size(), 4);
-    ASSERT_TRUE(zeros.ok) << zeros.problem;
-    EXPECT_TRUE(zeros.pixels == ones.pixels);
-    EXPECT_TRUE(zeros.pixels == (std::vector<glm::vec4>{rgb(200, 201, 202), rgb(4, 5, 6), rgb(7, 8, 9), rgb(10, 11, 12), rgb(0, 0, 0)}));
+    auto rgba = [](int r, int g, int b, int a) { return glm::vec4((float)(r / 255.0), (float)(g / 255.0), (float)(b / 255.0), (float)(a / 255.0)); };
+    Bytes ten, sevens(10, 7);
+    for (int i = 0; i < 30; i++) ten.push_back((unsigned char)(i + 1));
+    std::vector<int> firstTen;
+    std::vector<glm::vec4> stbsTen;
+    for (int i = 0; i < 10; i++) {
+        firstTen.push_back(i);
+        stbsTen.push_back(i < 3 ? rgba(200 + i, 100 + i, 50 + i, 255) : rgba(3 * i + 1, 3 * i + 2, 3 * i + 3, 7));
+    }
+    struct Case { std::string what; Bytes file; std::vector<glm::vec4> want; size_t withinPalette; };
+    const Case cases[] = {
+        {"a PLTE of 4, then one of 1", png({{'P', {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}, {'P', {200, 201, 202}}}, {0, 1, 2, 3, 250}),
+         {rgba(200, 201, 202, 255), rgba(4, 5, 6, 255), rgba(7, 8, 9, 255), rgba(10, 11, 12, 255), rgba(0, 0, 0, 255)}, 4},
+        {"a PLTE of 10, a tRNS of 10 and a PLTE of 3", [&] {
+             std::vector<int> indices = firstTen;
+             indices.push_back(200);
+             return png({{'P', ten}, {'T', sevens}, {'P', {200, 100, 50, 201, 101, 51, 202, 102, 52}}}, indices);
+         }(),
+         [&] {
+             std::vector<glm::vec4> want = stbsTen;
+             want.push_back(rgba(0, 0, 0, 255));
+             return want;
+         }(), 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Decoded zeros = decodedOverAnyMemory(c.file, 4);
+        ASSERT_TRUE(zeros.ok) << zeros.problem;
+        EXPECT_TRUE(zeros.pixels == c.want);
+        int w = 0, h = 0, n = 0;
+        unsigned char* alone = stbi_load_from_memory(c.file.data(), (int)c.file.size(), &w, &h, &n, 4);
+        ASSERT_NE(alone, nullptr);
+        for (size_t p = 0; p < c.withinPalette; p++)
+            EXPECT_EQ(zeros.pixels[p] * 255.0f, glm::vec4(alone[4 * p], alone[4 * p + 1], alone[4 * p + 2], alone[4 * p + 3])) << "index " << p;
+        stbi_image_free(alone);
+    }
 
-    const Bytes many = png(std::vector<Bytes>(1000, Bytes{9, 9, 9}), {0, 1});
+    const Bytes many = png(std::vector<std::pair<char, Bytes>>(1000, {'P', Bytes{9, 9, 9}}), {0, 1});
     Bytes copy;
     ASSERT_TRUE(mendedForDecoder(STB_FORMAT_PNG, many.data(), many.size(), copy));
     EXPECT_LE(copy.size(), many.size() + 3 * 256);
+}
+
+// A TGA colour map may start past entry 0: its pixels index it from its first entry's
+// number. The decoder alone misreads such a file; it decodes as ImageMagick reads it (its
+// pixels below, as `convert FILE txt:-` gives them), an index below the map or past it as
+// opaque black, raw or run-length, at entries of 16, 24 and 32 bits.
+TEST(ImageInputs, ATgaColourMapThatStartsPastEntry0DrawsAsImageMagickDrawsIt) {
+    // A TGA of one row: a colour map from entry `first` of the given entries (as the file
+    // stores them, BGR or BGRA or 16 bits), then 8-bit indices, raw, or run-length as one
+    // packet repeating the first index twice and one raw packet of the rest.
+    auto tga = [](int first, int bits, const std::vector<Bytes>& entries, const Bytes& indices, bool runs, const Bytes& id = {}) {
+        Bytes b = {(unsigned char)id.size(), 1, (unsigned char)(runs ? 9 : 1)};
+        put16le(b, first), put16le(b, (int)entries.size()), b.push_back((unsigned char)bits), b.insert(b.end(), 4, 0);
+        put16le(b, (int)indices.size()), put16le(b, 1), b.insert(b.end(), {8, 0x20});
+        b = b + id;
+        for (const Bytes& entry : entries) b = b + entry;
+        if (!runs) return b + indices;
+        return b + Bytes{0x81, indices[0], (unsigned char)(indices.size() - 3)} + Bytes(indices.begin() + 2, indices.end());
+    };
+    const Bytes red = {0, 0, 255}, green = {0, 255, 0}, blue = {255, 0, 0};
+    using P = std::array<int, 4>;
+    struct Case { std::string what; Bytes file; std::vector<P> want; };
+    const Case cases[] = {
+        {"the 3 pixels of a map from entry 1", tga(1, 24, {red, green, blue}, {1, 2, 3}, false), {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}}},
+        {"indices below and past a map from entry 1", tga(1, 24, {red, green, blue}, {0, 1, 2, 3, 4, 9}, false),
+         {{0, 0, 0, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}}},
+        {"32-bit entries from entry 2", tga(2, 32, {{0, 0, 255, 128}, {0, 255, 0, 255}, {255, 0, 0, 64}}, {2, 3, 4, 0, 5}, false),
+         {{255, 0, 0, 128}, {0, 255, 0, 255}, {0, 0, 255, 64}, {0, 0, 0, 255}, {0, 0, 0, 255}}},
+        {"16-bit entries from entry 1", tga(1, 16, {{0x1F, 0x00}, {0xE0, 0x03}, {0x00, 0x7C}}, {1, 2, 3, 0}, false),
+         {{0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}, {0, 0, 0, 255}}},
+        {"run-length, after an image id, from entry 1", tga(1, 24, {red, green, blue}, {3, 3, 1, 2, 0}, true, {'a', 'b'}),
+         {{0, 0, 255, 255}, {0, 0, 255, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 0, 255}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Decoded zeros = decodedOverAnyMemory(c.file, 4);
+        ASSERT_TRUE(zeros.ok) << zeros.problem;
+        ASSERT_EQ(zeros.pixels.size(), c.want.size());
+        for (size_t p = 0; p < c.want.size(); p++)
+            EXPECT_EQ(glm::ivec4(glm::round(zeros.pixels[p] * 255.0f)), glm::ivec4(c.want[p][0], c.want[p][1], c.want[p][2], c.want[p][3])) << "pixel " << p;
+    }
+}
+
+// A PAM file's header values and samples, as ImageMagick writes them.
+struct Pam {
+    int width = 0, height = 0, depth = 0, maxval = 0;
+    Bytes samples;
+};
+static Pam pam(const Bytes& file) {
+    Pam p;
+    const std::string text(file.begin(), file.end());
+    const size_t end = text.find("ENDHDR\n");
+    std::sscanf(text.c_str() + text.find("WIDTH"), "WIDTH %d", &p.width);
+    std::sscanf(text.c_str() + text.find("HEIGHT"), "HEIGHT %d", &p.height);
+    std::sscanf(text.c_str() + text.find("DEPTH"), "DEPTH %d", &p.depth);
+    std::sscanf(text.c_str() + text.find("MAXVAL"), "MAXVAL %d", &p.maxval);
+    p.samples.assign(file.begin() + (long)(end + 7), file.end());
+    return p;
+}
+
+// stb reads run-length PSD data a byte a sample at 16 bits too, which gives garbage (and
+// refused files, for alpha those files do not hold). 16-bit run-length files that ImageMagick
+// wrote (convert -depth 16 -compress RLE) decode to its own pixels, the high byte of each of
+// its 16-bit samples (tests/images/*.pam, from convert FILE -depth 16 pam:).
+TEST(ImageInputs, SixteenBitRunLengthPsdsFromImageMagickDecodeToItsPixels) {
+    for (const std::string name : {"rgb16_rle", "rgba16_rle"}) {
+        SCOPED_TRACE(name);
+        const Bytes file = fixture(name + ".psd");
+        const Pam want = pam(fixture(name + ".pam"));
+        ASSERT_FALSE(file.empty()) << "tests/images/ is read from the repository root";
+        ASSERT_EQ(want.maxval, 65535);
+        const Decoded zeros = decodedOverAnyMemory(file, 4);
+        ASSERT_TRUE(zeros.ok) << zeros.problem;
+        ASSERT_EQ(glm::ivec2(zeros.width, zeros.height), glm::ivec2(want.width, want.height));
+        for (size_t p = 0; p < zeros.pixels.size(); p++)
+            for (int k = 0; k < 4; k++) {
+                const int sample = k < want.depth ? want.samples[2 * (p * (size_t)want.depth + (size_t)k)] : 255;
+                EXPECT_EQ(zeros.pixels[p][k] * 255.0f, (float)sample) << "pixel " << p << ", channel " << k;
+            }
+    }
+}
+
+// The scans of a progressive JPEG in another order: each scan moved with the segments (its
+// Huffman tables) between it and the scan before.
+static Bytes jpegScansReordered(const Bytes& file, const std::vector<int>& order) {
+    size_t at = 2, frameEnd = 0, start = 0;
+    std::vector<Bytes> scans;
+    while (file[at + 1] != 0xD9) {
+        const int marker = file[at + 1];
+        const size_t length = (size_t)(file[at + 2] << 8 | file[at + 3]);
+        if (marker == 0xC2) frameEnd = start = at + 2 + length;
+        if (marker != 0xDA) {
+            at += 2 + length;
+            continue;
+        }
+        at += 2 + length;
+        while (!(file[at] == 0xFF && file[at + 1] != 0 && (file[at + 1] < 0xD0 || file[at + 1] > 0xD7))) at++;
+        scans.emplace_back(file.begin() + (long)start, file.begin() + (long)at);
+        start = at;
+    }
+    Bytes out(file.begin(), file.begin() + (long)frameEnd);
+    for (int scan : order) out = out + scans.at((size_t)scan);
+    return out + Bytes{0xFF, 0xD9};
+}
+
+// stb clears a progressive component's blocks only in its first DC scan: a scan that refines
+// AC coefficients before it reads how far to go from coefficients nobody wrote, and decodes
+// or fails by what the memory held. Such a file is refused the same over every fill; scans
+// that only code AC coefficients first before the DC scan, which writes over them, decode
+// the same over every fill, as the decoder alone decodes them. The fixture is a 64 x 48 grey
+// picture from cjpeg -progressive, whose scans are DC first, AC 1-5, AC 6-63, AC refinement,
+// DC refinement, AC refinement.
+TEST(ImageInputs, AProgressiveJpegRefinedBeforeItsDcScanIsRefusedOverAnyMemory) {
+    const Bytes file = fixture("progressive_grey.jpg");
+    ASSERT_FALSE(file.empty()) << "tests/images/ is read from the repository root";
+    const std::string refused = "a JPEG scan that refines a component before its first DC scan, whose coefficients "
+                                "the decoder would refine as its memory held them";
+    struct Case { std::vector<int> order; std::string problem; };
+    const Case cases[] = {
+        {{1, 2, 3, 4, 5, 0}, refused},
+        {{1, 2, 3, 0, 4, 5}, refused},
+        {{0, 1, 2, 3, 4, 5}, ""},
+        {{1, 2, 0, 3, 4, 5}, ""},
+    };
+    for (const Case& c : cases) {
+        const Bytes reordered = jpegScansReordered(file, c.order);
+        std::vector<Decoded> decoded;
+        for (int fill : {0x00, 0x01, 0x55, 0xAA, 0xFF}) {
+            SCOPED_TRACE("scans " + ::testing::PrintToString(c.order) + " over " + std::to_string(fill));
+            decoded.push_back(decodeOver((unsigned char)fill, reordered.data(), reordered.size(), 1));
+            EXPECT_EQ(decoded.back().problem, c.problem);
+            EXPECT_EQ(decoded.back().ok, c.problem.empty());
+            EXPECT_TRUE(decoded.back().pixels == decoded.front().pixels);
+            EXPECT_EQ(decoded.back().pixels.size(), c.problem.empty() ? 64u * 48 : 0u);
+        }
+        if (!c.problem.empty()) continue;
+        int w = 0, h = 0, n = 0;
+        unsigned char* alone = stbi_load_from_memory(reordered.data(), (int)reordered.size(), &w, &h, &n, 1);
+        ASSERT_NE(alone, nullptr);
+        for (size_t p = 0; p < decoded.front().pixels.size(); p++)
+            EXPECT_EQ(decoded.front().pixels[p].x * 255.0f, (float)alone[p]) << "pixel " << p;
+        stbi_image_free(alone);
+    }
+    EXPECT_TRUE(jpegScansReordered(file, {0, 1, 2, 3, 4, 5}) == file);
 }
 
 // The HDR file of a run-length row cut after its mark, as a load from a path reads it.

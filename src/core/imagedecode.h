@@ -27,8 +27,9 @@ std::string imageSizeProblem(long long width, long long height);
 // JPEG's tables and scans where it should not: a Huffman table that lists more than 256
 // codes, it writes past its arrays ("a JPEG Huffman table lists more than 256 codes"); a
 // table that a scan uses or a component's quantisation table that the file never defined
-// before that scan, and a component that no scan fills, it reads or hands out as whatever
-// its memory held. Every image load refuses such a file before decoding it.
+// before that scan, a component that no scan fills, and a progressive scan that refines a
+// component's AC coefficients before its first DC scan clears them, it reads or hands out as
+// whatever its memory held. Every image load refuses such a file before decoding it.
 std::string jpegProblem(const unsigned char* bytes, size_t size);
 
 // Bytes per pixel an image load asks for: 4 (RGBA) when ".png" stands anywhere in the path,
@@ -55,19 +56,20 @@ std::vector<unsigned char> readImageFile(const char* path, std::string& problem)
 //   JPEG   as jpegProblem says;
 //   PNG    a chunk that runs past the end of the file, whose length it would reserve first,
 //          or no IEND chunk, without which it never decodes;
-//   PSD    of four channels or more, a pixel whose colour is darker than its alpha (neither
-//          0 nor full) allows, which its removal of the white matte converts out of range;
+//   PSD    samples cut short, raw or run-length, which it reads as zeros however many the
+//          picture has; a 16-bit run-length run past the end of its channel; and, of four
+//          channels or more, a pixel whose colour is darker than its alpha (neither 0 nor
+//          full) allows, which its removal of the white matte converts out of range;
 //   PNM    a header number beyond an int, which overflows its count, or fewer samples than
 //          the picture has, whose place it hands out unwritten;
-//   TGA    uncompressed pixels cut short, likewise, and a colour map that starts past entry
-//          0, which it reads from the wrong bytes;
+//   TGA    uncompressed pixels cut short, likewise, and run-length packets cut short;
 //   BMP    a pixel index past a palette shorter than its indices reach, which it looks up
 //          in memory it never wrote;
 //   HDR    run-length rows cut short, on which it would spin for ever, and flat pixels cut
 //          short, which it hands out unwritten.
-// A palette PNG whose PLTE is shorter than its indices reach, and an OS/2 BMP of 1, 4 or 8
-// bits a pixel, are checked as the copy the decoder is handed (see decodeImageBytes). ""
-// for any other bytes.
+// A palette PNG whose PLTE is shorter than its indices reach, an OS/2 BMP of 1, 4 or 8 bits
+// a pixel, a TGA whose colour map starts past entry 0 and a 16-bit run-length PSD are
+// checked as the copy the decoder is handed (see decodeImageBytes). "" for any other bytes.
 std::string imageBytesProblem(const unsigned char* bytes, size_t size);
 
 // Decoded pixels in the decoder's own buffer, handed on as they are: no copy is made.
@@ -95,8 +97,10 @@ bool imageFlip();
 // picture needs does. It never throws for want of memory. A 16-bit PNM picture keeps the high
 // byte of each of its big-endian samples. Valid files the decoder misreads are handed to it
 // as a copy it reads right: a palette PNG whose PLTE is shorter than its indices reach, with
-// that PLTE padded with opaque black; an OS/2 BMP of 1, 4 or 8 bits a pixel, with a 40-byte
-// header. The blocks a JPEG with a restart interval may leave unwritten start as zeros.
+// its first PLTE padded with opaque black; an OS/2 BMP of 1, 4 or 8 bits a pixel, with a
+// 40-byte header; a TGA whose colour map starts past entry 0, with the map from entry 0; a
+// 16-bit run-length PSD, as 8-bit run-length data of its high bytes. The blocks a JPEG with a
+// restart interval may leave unwritten start as zeros.
 ImagePixels decodeImageBytes(const unsigned char* bytes, size_t size, int channels, int& width, int& height,
                              int& fileChannels, std::string& problem);
 

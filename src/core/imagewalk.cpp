@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -50,6 +51,9 @@ static void putLe(std::vector<unsigned char>& out, uint32_t value, int bytes) {
 }
 static void putBe32(std::vector<unsigned char>& out, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back((unsigned char)(value >> shift));
+}
+static void put16Be(std::vector<unsigned char>& out, int value) {
+    out.insert(out.end(), {(unsigned char)(value >> 8), (unsigned char)value});
 }
 
 // ============================================================================
@@ -139,7 +143,7 @@ static JpegWalk walkJpeg(const unsigned char* bytes, size_t size) {
     const int height = in.get16be(), width = in.get16be(), components = in.get8();
     if (components != 1 && components != 3 && components != 4) return walk;
     int id[4], table[4], across[4], down[4], mostAcross = 1, mostDown = 1;
-    bool filled[4] = {};
+    bool filled[4] = {}; // by a first DC scan, which clears a progressive component's blocks
     for (int c = 0; c < components; c++) {
         id[c] = in.get8();
         const int sampling = in.get8();
@@ -178,9 +182,15 @@ static JpegWalk walkJpeg(const unsigned char* bytes, size_t size) {
         if (progressive ? start > end || end > 63 : start != 0) return walk;
         // Baseline scans decode by both tables; progressive ones by the DC table in the first
         // DC scan, by none in a DC refinement, and by the AC table in an AC scan. Only the first
-        // DC scan of a progressive picture clears its blocks.
+        // DC scan of a progressive picture clears its blocks: an AC refinement before it would
+        // read how far to go from coefficients nobody wrote, whatever the memory held.
         const bool usesDc = !progressive || (start == 0 && high == 0), usesAc = !progressive || start != 0;
         for (int i = 0; i < count; i++) {
+            if (progressive && start != 0 && high != 0 && !filled[which[i]]) {
+                problem = "a JPEG scan that refines a component before its first DC scan, whose coefficients "
+                          "the decoder would refine as its memory held them";
+                return walk;
+            }
             if ((usesDc && !dc[tables[i] >> 4]) || (usesAc && !ac[tables[i] & 15])) {
                 problem = "a JPEG scan decodes by a Huffman table that the file does not define before it";
                 return walk;
@@ -260,21 +270,21 @@ static uint32_t pngCrc(const unsigned char* p, size_t n) {
 }
 
 // stb (2.27) looks a palette PNG's indices up in 256 entries on its stack, of which each PLTE
-// chunk writes as many as it holds, over what an earlier one wrote: an index past the
-// longest draws whatever the stack held. When the longest is shorter than the file's depth
-// can index, the last PLTE is replaced by the whole palette stb ends with, padded with opaque
-// black, so such an index draws black and every other the colour it draws from the file
-// alone; the copy is at most 768 bytes longer. stb refuses a tRNS chunk longer than the PLTE
-// before it, and an empty, uneven or overlong PLTE: a file with one is left as it is, to be
-// refused as before.
+// chunk writes as many as it holds (colours, and alpha 255), over what an earlier one wrote,
+// and each tRNS the alpha of as many: an index past the longest PLTE draws whatever the stack
+// held. When the longest is shorter than the file's depth can index, the first PLTE is padded
+// with opaque black to the whole depth, in its place: the chunks after it then write what they
+// wrote over stb's own palette, so every index within the palette draws what it draws from
+// the file alone, tRNS alpha included, and an index past it draws opaque black. The copy is
+// at most 768 bytes longer. stb refuses a tRNS chunk longer than the PLTE before it, and an
+// empty, uneven or overlong PLTE: a file with one is left as it is, to be refused as before.
 static bool pngPalettePadded(const unsigned char* bytes, size_t size, std::vector<unsigned char>& copy) {
     if (size < 33 || be32(bytes + 8) != 13 || be32(bytes + 12) != chunkType("IHDR")) return false;
     const int depth = bytes[24], colour = bytes[25];
     if (colour != 3 || (depth != 1 && depth != 2 && depth != 4 && depth != 8)) return false;
     const uint32_t reach = 1u << depth;
-    unsigned char palette[3 * 256] = {};
     uint32_t entries = 0, written = 0; // of the last PLTE, and of the longest
-    size_t last = 0;                   // where the last PLTE starts
+    size_t first = 0;                  // where the first PLTE starts
     bool refused = false;
     const std::string problem = walkPngChunks(bytes, size, [&](size_t at, uint32_t length, uint32_t type) {
         if (type == chunkType("PLTE")) {
@@ -282,21 +292,20 @@ static bool pngPalettePadded(const unsigned char* bytes, size_t size, std::vecto
             if (refused) return;
             entries = length / 3;
             written = std::max(written, entries);
-            std::memcpy(palette, bytes + at + 8, length);
-            last = at;
+            if (!first) first = at;
         }
         refused = refused || (type == chunkType("tRNS") && entries && length > entries);
     });
     if (!problem.empty() || refused || written == 0 || written >= reach) return false;
+    const uint32_t length = be32(bytes + first);
     copy.reserve(size + 3 * reach);
-    copy.assign(bytes, bytes + last);
+    copy.assign(bytes, bytes + first);
     putBe32(copy, 3 * reach);
     const size_t chunk = copy.size();
-    putBe32(copy, chunkType("PLTE"));
-    copy.insert(copy.end(), palette, palette + 3 * written);
-    copy.insert(copy.end(), 3 * (reach - written), 0);
+    copy.insert(copy.end(), bytes + first + 4, bytes + first + 8 + length);
+    copy.insert(copy.end(), 3 * reach - length, 0);
     putBe32(copy, pngCrc(&copy[chunk], copy.size() - chunk));
-    copy.insert(copy.end(), bytes + last + 12 + be32(bytes + last), bytes + size);
+    copy.insert(copy.end(), bytes + first + 12 + length, bytes + size);
     return true;
 }
 
@@ -377,75 +386,251 @@ static bool os2BmpRewritten(const unsigned char* bytes, size_t size, std::vector
 // PSD
 // ============================================================================
 
-// stb (2.27) removes a white matte from a PSD picture of four channels or more: a pixel whose
-// alpha a is neither 0 nor full has each colour c taken to c / a + 255 (1 - 1 / a), in float,
-// and converted to a byte. A colour darker than its alpha allows comes to -1 or less there,
-// whose conversion is undefined. The channels are read as stb reads them, raw or run-length
-// coded, a 16-bit sample by its high byte, and a picture with such a pixel is refused.
-static std::string psdProblem(const unsigned char* bytes, size_t size) {
+// A PSD header as stb (2.27) reads it: false for one it refuses itself, or one of no pixels or
+// more than maxImagePixels, refused elsewhere. stb reads the first four channels at most.
+struct PsdHeader {
+    int channels = 0, height = 0, width = 0, depth = 0, compression = 0, read = 0;
+    size_t pixels = 0, data = 0; // where the samples start, past a run-length file's row byte counts
+};
+static bool psdHeader(const unsigned char* bytes, size_t size, PsdHeader& h) {
     Reader in{bytes, size};
     in.skip(4); // "8BPS"
-    if (in.get16be() != 1) return "";
+    if (in.get16be() != 1) return false;
     in.skip(6);
-    const int channels = in.get16be();
-    const int height = (int)in.get32be(), width = (int)in.get32be(), depth = in.get16be();
-    if (channels < 4 || channels > 16 || (depth != 8 && depth != 16) || in.get16be() != 3) return "";
+    h.channels = in.get16be();
+    h.height = (int)in.get32be(), h.width = (int)in.get32be(), h.depth = in.get16be();
+    if (h.channels > 16 || (h.depth != 8 && h.depth != 16) || in.get16be() != 3) return false;
     for (int part = 0; part < 3; part++) in.skip((int32_t)in.get32be()); // mode data, resources, reserved
-    const int compression = in.get16be();
-    if (compression > 1 || width <= 0 || height <= 0 || (long long)width * height > maxImagePixels) return "";
-    // The darkest colour each alpha allows, by stb's own arithmetic, which grows with the colour.
-    static const std::array<int, 256> darkest = [] {
-        std::array<int, 256> table{};
+    h.compression = in.get16be();
+    if (h.compression > 1 || h.width <= 0 || h.height <= 0 || (long long)h.width * h.height > maxImagePixels)
+        return false;
+    h.pixels = (size_t)h.width * (size_t)h.height;
+    h.read = std::min(h.channels, 4);
+    if (h.compression) in.skip((long long)h.height * h.channels * 2);
+    h.data = in.at;
+    return true;
+}
+
+// The runs of one channel of `bytes` bytes of run-length data, as stb (2.27) reads them: one
+// channel after another, rows unheeded. Each is given to `run` (where it starts in the channel,
+// its length, and its bytes or, for a repeat, null and the byte repeated). Walking a run costs
+// the same whatever its length, so that a file cut short costs in proportion to its bytes.
+enum class PsdRuns { whole, cut, overrun };
+template <class Run> static PsdRuns psdRuns(Reader& in, size_t bytes, size_t& done, Run&& run) {
+    for (done = 0; done < bytes;) {
+        const int length = in.get8();
+        if (in.over) return PsdRuns::cut;
+        if (length == 128) continue; // no operation
+        const size_t count = length < 128 ? (size_t)length + 1 : (size_t)(257 - length);
+        if (count > bytes - done) return PsdRuns::overrun;
+        if (length < 128) {
+            if (count > in.size - in.at) return PsdRuns::cut;
+            run(done, count, in.bytes + in.at, 0);
+            in.at += count;
+        } else {
+            const int value = in.get8();
+            if (in.over) return PsdRuns::cut;
+            run(done, count, (const unsigned char*)nullptr, value);
+        }
+        done += count;
+    }
+    return PsdRuns::whole;
+}
+
+static std::string psdCutShort(size_t present, size_t need, bool runs) {
+    return std::string("a PSD picture cut short: ") + (runs ? "run-length data for " : "") + std::to_string(present) +
+           " of its " + std::to_string(need) + " sample bytes";
+}
+
+// stb (2.27) reads a PSD's pixels past the end of the file as zeros, however large the
+// picture: a file that ends before the samples it reads is refused, at a cost in proportion
+// to its bytes. It removes a white matte from a picture of four channels or more: a pixel
+// whose alpha a is neither 0 nor full has each colour c taken to c / a + 255 (1 - 1 / a), in
+// float, and converted to a byte. A colour darker than its alpha allows comes to -1 or less
+// there, whose conversion is undefined: the channels are read as stb reads them, raw or
+// run-length coded, a 16-bit sample by its high byte, and a picture with such a pixel is
+// refused. A 16-bit run-length file reaches this walk only when it cannot be handed over as
+// 8-bit (see psdSixteenBitAsEight): its runs end early or pass a channel's end.
+static std::string psdProblem(const unsigned char* bytes, size_t size) {
+    PsdHeader h;
+    if (!psdHeader(bytes, size, h)) return "";
+    const size_t sampleBytes = (size_t)h.depth / 8, channelBytes = h.pixels * sampleBytes;
+    if (!h.compression && size - h.data < channelBytes * h.read)
+        return psdCutShort(size - h.data, channelBytes * h.read, false);
+    // The darkest colour each alpha allows, by stb's own arithmetic, which grows with the colour;
+    // none for alpha 0 and 255, which stb leaves alone.
+    static const std::array<unsigned char, 256> darkest = [] {
+        std::array<unsigned char, 256> table{};
         for (int a = 1; a < 255; a++) {
             const float alpha = a / 255.0f, ra = 1.0f / alpha, inv = 255.0f * (1 - ra);
             while (table[a] < 255 && table[a] * ra + inv <= -1.0f) table[a]++;
         }
         return table;
     }();
-    const size_t pixels = (size_t)width * (size_t)height;
-    size_t worst = pixels; // the first pixel out of range, channel by channel
+    auto partial = [](unsigned a) { return a - 1 < 254; };
+    size_t worst = h.pixels; // the first pixel out of range, channel by channel
     int worstColour = 0, worstAlpha = 0;
-    auto check = [&](size_t p, int colour, int alpha) {
-        if (worst == pixels && colour < darkest[alpha]) worst = p, worstColour = colour, worstAlpha = alpha;
+    auto reason = [&] {
+        if (worst == h.pixels) return std::string();
+        return "a PSD pixel at " + std::to_string(worst % (size_t)h.width) + ", " + std::to_string(worst / (size_t)h.width) +
+               " of colour " + std::to_string(worstColour) + " and alpha " + std::to_string(worstAlpha) +
+               ", darker than that alpha allows: the decoder's removal of the white matte would convert it out of range";
     };
-    if (compression == 0) {
-        const size_t start = in.at, sampleBytes = (size_t)depth / 8;
-        auto sample = [&](int channel, size_t p) {
-            const size_t at = start + ((size_t)channel * pixels + p) * sampleBytes;
-            return at < size ? bytes[at] : 0;
-        };
-        for (int c = 0; c < 3 && worst == pixels; c++)
-            for (size_t p = 0; p < pixels && worst == pixels; p++) check(p, sample(c, p), sample(3, p));
-    } else {
-        // Run-length data, a channel after another, each of a byte a pixel as stb takes it,
-        // after a count of bytes for each row of each channel; false where stb gives up.
-        in.skip((long long)height * channels * 2);
-        auto channel = [&](auto&& take) {
-            for (size_t done = 0; done < pixels;) {
-                const int length = in.get8();
-                if (length == 128) continue; // no operation
-                const size_t count = length < 128 ? (size_t)length + 1 : (size_t)(257 - length);
-                if (count > pixels - done) return false;
-                const int value = length > 128 ? in.get8() : 0;
-                for (const size_t end = done + count; done < end; done++) take(done, length < 128 ? in.get8() : value);
-            }
-            return true;
-        };
-        // The alpha channel comes last: the colours are passed over to reach it, then read again.
-        const size_t colours = in.at;
-        auto none = [](size_t, int) {};
-        std::vector<unsigned char> alpha(pixels);
-        if (!channel(none) || !channel(none) || !channel(none) ||
-            !channel([&](size_t p, int value) { alpha[p] = (unsigned char)value; }))
-            return "";
-        in.at = colours, in.over = false;
-        for (int c = 0; c < 3 && worst == pixels; c++)
-            channel([&](size_t p, int value) { check(p, value, alpha[p]); });
+    if (!h.compression) {
+        if (h.channels < 4) return "";
+        auto sample = [&](int channel, size_t p) { return bytes[h.data + channel * channelBytes + p * sampleBytes]; };
+        bool any = false;
+        for (size_t p = 0; p < h.pixels; p++) any |= partial(sample(3, p));
+        for (int c = 0; c < 3 && any && worst == h.pixels; c++)
+            for (size_t p = 0; p < h.pixels; p++)
+                if (sample(c, p) < darkest[sample(3, p)]) {
+                    worst = p, worstColour = sample(c, p), worstAlpha = sample(3, p);
+                    break;
+                }
+        return reason();
     }
-    if (worst == pixels) return "";
-    return "a PSD pixel at " + std::to_string(worst % (size_t)width) + ", " + std::to_string(worst / (size_t)width) +
-           " of colour " + std::to_string(worstColour) + " and alpha " + std::to_string(worstAlpha) +
-           ", darker than that alpha allows: the decoder's removal of the white matte would convert it out of range";
+
+    // Run-length data. The alpha comes last, and is read into the darkest colour each pixel's
+    // alpha allows; the colours are judged against it only when some pixel's alpha is neither
+    // 0 nor full. Each run is judged whole, in a loop the compiler can vectorise; only the run
+    // of the first pixel out of range is looked into, and the alpha read again for the reason.
+    Reader in{bytes, size};
+    auto none = [](size_t, size_t, const unsigned char*, int) {};
+    std::unique_ptr<unsigned char[]> floor;
+    unsigned char any = 0;
+    auto alpha = [&](size_t at, size_t count, const unsigned char* literal, int value) {
+        if (!literal) {
+            std::memset(&floor[at], darkest[value], count);
+            any |= (unsigned char)partial((unsigned)value);
+            return;
+        }
+        for (size_t i = 0; i < count; i++) floor[at + i] = darkest[literal[i]];
+        for (size_t i = 0; i < count; i++) any |= (unsigned char)partial(literal[i]);
+    };
+    auto judge = [&](size_t at, size_t count, const unsigned char* literal, int value) {
+        if (worst != h.pixels || !any) return;
+        const unsigned char* below = &floor[at];
+        unsigned char dark = 0; // a byte, not a bool, for the loops to vectorise
+        if (literal)
+            for (size_t i = 0; i < count; i++) dark |= (unsigned char)(literal[i] < below[i]);
+        else
+            for (size_t i = 0; i < count; i++) dark |= (unsigned char)(value < below[i]);
+        for (size_t i = 0; dark && worst == h.pixels; i++)
+            if ((literal ? literal[i] : value) < below[i]) worst = at + i, worstColour = literal ? literal[i] : value;
+    };
+    size_t done = 0, starts[4] = {}; // where each channel's runs start
+    // Where the alpha starts when the row byte counts before the data tell the truth, as every
+    // writer's do: the colours are then read once, after the alpha, and judged as they are
+    // walked. Runs that do not end where the counts say are walked again from the start. A run
+    // codes 128 samples at most in two bytes: a file too short to hold the four channels so is
+    // cut short, and refused below before anything is allocated for its picture.
+    const size_t least = 2 * ((h.pixels + 127) / 128);
+    if (h.channels >= 4 && size - h.data >= 4 * least) {
+        size_t counted = h.data;
+        for (size_t row = 0; row < 3 * (size_t)h.height; row++)
+            counted += (size_t)bytes[h.data - 2 * (size_t)h.height * h.channels + 2 * row] << 8 |
+                       bytes[h.data - 2 * (size_t)h.height * h.channels + 2 * row + 1];
+        floor.reset(new unsigned char[h.pixels]);
+        in.at = counted;
+        bool told = counted < size && psdRuns(in, h.pixels, done, alpha) == PsdRuns::whole;
+        in.at = h.data;
+        for (int c = 0; c < 3 && told; c++) told = psdRuns(in, h.pixels, done, judge) == PsdRuns::whole;
+        while (told && in.at < counted && bytes[in.at] == 128) in.at++; // no operation, as stb reads it
+        if (told && in.at == counted) {
+            starts[3] = counted;
+        } else {
+            worst = h.pixels, any = 0;
+        }
+    }
+    if (!starts[3]) {
+        in.at = h.data;
+        for (int c = 0; c < h.read; c++) {
+            starts[c] = in.at;
+            switch (psdRuns(in, channelBytes, done, none)) {
+            case PsdRuns::whole: break;
+            case PsdRuns::cut: return psdCutShort(c * channelBytes + done, channelBytes * h.read, true);
+            case PsdRuns::overrun: // as the decoder refuses it at 8 bits
+                return h.depth == 8 ? "" : "a 16-bit PSD run past the end of its channel";
+            }
+        }
+        if (h.channels < 4) return "";
+        if (!floor) floor.reset(new unsigned char[h.pixels]);
+        in.at = starts[3];
+        psdRuns(in, h.pixels, done, alpha);
+        for (int c = 0; c < 3 && any && worst == h.pixels; c++) {
+            in.at = starts[c];
+            psdRuns(in, h.pixels, done, judge);
+        }
+    }
+    if (worst != h.pixels) {
+        in.at = starts[3];
+        psdRuns(in, h.pixels, done, [&](size_t at, size_t count, const unsigned char* literal, int value) {
+            if (worst >= at && worst - at < count) worstAlpha = literal ? literal[worst - at] : value;
+        });
+    }
+    return reason();
+}
+
+// Bytes coded as PackBits runs, as a PSD's run-length data: literal runs of up to 128 bytes,
+// and repeats of a byte up to 128 times.
+struct PackBits {
+    std::vector<unsigned char>& out;
+    unsigned char literal[128] = {};
+    size_t pending = 0;
+    void flush() {
+        if (!pending) return;
+        out.push_back((unsigned char)(pending - 1));
+        out.insert(out.end(), literal, literal + pending);
+        pending = 0;
+    }
+    void put(unsigned char byte) {
+        literal[pending++] = byte;
+        if (pending == 128) flush();
+    }
+    void repeat(unsigned char byte, size_t count) {
+        if (count < 3) {
+            while (count--) put(byte);
+            return;
+        }
+        flush();
+        for (; count >= 2; count -= std::min<size_t>(count, 128))
+            out.insert(out.end(), {(unsigned char)(257 - std::min<size_t>(count, 128)), byte});
+        if (count) put(byte);
+    }
+};
+
+// stb (2.27) reads run-length data a byte a sample at 16 bits too, where each run codes bytes
+// of two-byte samples: what it makes of such a file is garbage, which its matte removal then
+// judges. Such a file is handed over as the 8-bit run-length PSD of each sample's high byte,
+// the channels stb reads and nothing else: stb makes the same pixels of it as of 16-bit
+// samples stored raw. The runs are coded afresh, so the copy is no longer than the file's
+// data and a header. A file whose runs end early or pass a channel's end is left as it is,
+// and refused.
+static bool psdSixteenBitAsEight(const unsigned char* bytes, size_t size, std::vector<unsigned char>& copy) {
+    PsdHeader h;
+    if (!psdHeader(bytes, size, h) || !h.compression || h.depth != 16) return false;
+    Reader in{bytes, size};
+    in.at = h.data;
+    auto none = [](size_t, size_t, const unsigned char*, int) {};
+    for (int c = 0; c < h.read; c++) { // runs that hold the picture, before the copy is made
+        size_t done = 0;
+        if (psdRuns(in, 2 * h.pixels, done, none) != PsdRuns::whole) return false;
+    }
+    copy.assign(bytes, bytes + 12);
+    put16Be(copy, h.read), putBe32(copy, (uint32_t)h.height), putBe32(copy, (uint32_t)h.width);
+    put16Be(copy, 8), put16Be(copy, 3), putBe32(copy, 0), putBe32(copy, 0), putBe32(copy, 0), put16Be(copy, 1);
+    copy.insert(copy.end(), (size_t)h.height * h.read * 2, 0); // row byte counts, which stb skips
+    in.at = h.data;
+    PackBits out{copy};
+    for (int c = 0; c < h.read; c++) {
+        size_t done = 0;
+        psdRuns(in, 2 * h.pixels, done, [&](size_t at, size_t count, const unsigned char* literal, int value) {
+            if (!literal) return out.repeat((unsigned char)value, (at + count + 1) / 2 - (at + 1) / 2);
+            for (size_t i = at % 2; i < count; i += 2) out.put(literal[i]);
+        });
+        out.flush();
+    }
+    return true;
 }
 
 // ============================================================================
@@ -491,48 +676,78 @@ static std::string pnmHeaderProblem(const unsigned char* bytes, size_t size) {
     return "";
 }
 
+// A TGA header as stb (2.27) reads it. A palette entry of 15 or 16 bits is read as two bytes;
+// pixels are indices of one or two bytes, or colours of their bits in whole bytes.
+struct TgaHeader {
+    int idLength, indexed, type, paletteStart, paletteLength, paletteBits, width, height, bits;
+    long long entryBytes, pixelBytes;
+};
+static TgaHeader tgaHeader(const unsigned char* bytes, size_t size) {
+    Reader in{bytes, size};
+    TgaHeader h;
+    h.idLength = in.get8(), h.indexed = in.get8(), h.type = in.get8();
+    h.paletteStart = in.get16le(), h.paletteLength = in.get16le(), h.paletteBits = in.get8();
+    in.skip(4); // origin
+    h.width = in.get16le(), h.height = in.get16le(), h.bits = in.get8();
+    h.entryBytes = h.paletteBits == 15 || h.paletteBits == 16 ? 2 : h.paletteBits / 8;
+    h.pixelBytes = h.indexed ? (h.bits == 8 ? 1 : 2) : (h.bits + 7) / 8;
+    return h;
+}
+
 // stb (2.27) reads the pixels of an uncompressed TGA whole rows at a time and leaves a row it
 // cannot have as the allocator gave it; run-length packets past the end it reads as zeros,
 // a pixel a byte, however large the picture. A file shorter than its pixels is refused, as
 // it reads them: after the header, the image id and, for a palette picture, the palette.
-// A colour map that does not start at entry 0, which stb misreads, is refused too.
 static std::string tgaProblem(const unsigned char* bytes, size_t size) {
-    Reader in{bytes, size};
-    const int idLength = in.get8(), indexed = in.get8(), type = in.get8();
-    const int paletteStart = in.get16le(), paletteLength = in.get16le(), paletteBits = in.get8();
-    in.skip(4); // origin
-    const int width = in.get16le(), height = in.get16le(), bits = in.get8();
-    in.get8(); // descriptor
-    // A palette entry of 15 or 16 bits is read as two bytes; pixels are indices of one or two
-    // bytes, or colours of their bits in whole bytes.
-    const long long entryBytes = paletteBits == 15 || paletteBits == 16 ? 2 : paletteBits / 8;
-    const long long pixelBytes = indexed ? (bits == 8 ? 1 : 2) : (bits + 7) / 8;
-    // stb skips as many bytes as the colour map's first entry number and reads its entries
-    // from there as if they were numbered from 0: the wrong colours, from the wrong bytes.
-    if (indexed && paletteStart > 0)
-        return "a TGA colour map whose first entry is " + std::to_string(paletteStart) +
-               ", not 0, which the decoder misreads";
-    const long long start = 18 + idLength + (indexed ? paletteLength * entryBytes : 0);
-    const long long pixels = (long long)width * height;
-    if (type < 8) {
-        const long long present = std::max(0LL, (long long)size - start), need = pixels * pixelBytes;
+    const TgaHeader h = tgaHeader(bytes, size);
+    const long long start = 18 + h.idLength + (h.indexed ? h.paletteLength * h.entryBytes : 0);
+    const long long pixels = (long long)h.width * h.height;
+    if (h.type < 8) {
+        const long long present = std::max(0LL, (long long)size - start), need = pixels * h.pixelBytes;
         if (present >= need) return "";
         return "a TGA picture cut short: " + std::to_string(present) + " of its " + std::to_string(need) +
                " pixel bytes";
     }
     // Packets: a count, then one pixel to repeat or as many to take as they are; the last may
     // reach past the picture, whose end stops it.
-    in.skip(start - 18);
+    Reader in{bytes, size};
+    in.skip(start);
     for (long long done = 0; done < pixels;) {
         const int packet = in.get8();
         const long long count = std::min<long long>(1 + (packet & 127), pixels - done);
-        in.skip((packet & 128 ? 1 : count) * pixelBytes);
+        in.skip((packet & 128 ? 1 : count) * h.pixelBytes);
         if (in.over)
             return "a TGA picture cut short: run-length packets for " + std::to_string(done) + " of its " +
                    std::to_string(pixels) + " pixels";
         done += count;
     }
     return "";
+}
+
+// A TGA colour map may start past entry 0: its first entry is then numbered so, and the
+// pixels index it from there. stb (2.27) instead skips as many bytes and takes the entries
+// after them for entries 0 on, and its pixels from as many bytes too late. Such a file is
+// handed over with its map from entry 0, the entries before the first opaque black: an index
+// below the map, or past it (which stb takes for entry 0), draws black, as ImageMagick draws
+// both. The map keeps the entries its indices can reach, 65,535 at most (stb's count is of 16
+// bits): the copy is at most 256 KiB longer.
+static bool tgaColourMapFromZero(const unsigned char* bytes, size_t size, std::vector<unsigned char>& copy) {
+    const TgaHeader h = tgaHeader(bytes, size);
+    const size_t map = 18 + (size_t)h.idLength, pixels = map + (size_t)(h.paletteLength * h.entryBytes);
+    // One cut short, or of no entries (which stb refuses), is left as it is.
+    if (!h.indexed || h.paletteStart == 0 || h.paletteLength == 0 || size < pixels) return false;
+    const long long reach = std::min<long long>((long long)h.paletteStart + h.paletteLength, h.bits == 8 ? 256 : 65535);
+    const long long kept = std::max(0LL, reach - h.paletteStart); // of the file's own entries
+    copy.reserve(map + (size_t)(reach * h.entryBytes) + (size - pixels));
+    copy.assign(bytes, bytes + map);
+    copy[3] = copy[4] = 0, copy[5] = (unsigned char)reach, copy[6] = (unsigned char)(reach >> 8);
+    for (long long i = 0; i < reach - kept; i++) { // opaque black, as the entry's format has it
+        copy.insert(copy.end(), (size_t)h.entryBytes, 0);
+        if (h.entryBytes == 4) copy.back() = 255;
+    }
+    copy.insert(copy.end(), bytes + map, bytes + map + kept * h.entryBytes);
+    copy.insert(copy.end(), bytes + pixels, bytes + size);
+    return true;
 }
 
 // An HDR header line as stb (2.27) reads it: up to a line feed or the end of the file, of
@@ -629,7 +844,11 @@ std::string formatProblem(StbFormat format, const unsigned char* bytes, size_t s
 }
 
 bool mendedForDecoder(StbFormat format, const unsigned char* bytes, size_t size, std::vector<unsigned char>& copy) {
-    if (format == STB_FORMAT_PNG) return pngPalettePadded(bytes, size, copy);
-    if (format == STB_FORMAT_BMP) return os2BmpRewritten(bytes, size, copy);
-    return false;
+    switch (format) {
+    case STB_FORMAT_PNG: return pngPalettePadded(bytes, size, copy);
+    case STB_FORMAT_BMP: return os2BmpRewritten(bytes, size, copy);
+    case STB_FORMAT_TGA: return tgaColourMapFromZero(bytes, size, copy);
+    case STB_FORMAT_PSD: return psdSixteenBitAsEight(bytes, size, copy);
+    default: return false;
+    }
 }

@@ -19,8 +19,11 @@ struct BlocksToZero {
 std::string formatProblem(StbFormat format, const unsigned char* bytes, size_t size, BlocksToZero* zeroed = nullptr);
 
 // For a valid file the decoder misreads, the same picture as bytes it reads right: a palette
-// PNG whose PLTE holds fewer colours than its indices reach, with that PLTE padded with
+// PNG whose PLTE holds fewer colours than its indices reach, with its first PLTE padded with
 // opaque black (at most 768 bytes more); an OS/2 BMP of 1, 4 or 8 bits a pixel, with a
-// 40-byte header and 4-byte palette entries. False, and copy untouched, when the file's own bytes serve. May throw
-// std::bad_alloc.
+// 40-byte header and 4-byte palette entries; a TGA whose colour map starts past entry 0,
+// with the map from entry 0, opaque black before the file's first entry (at most 256 KiB
+// more); a 16-bit run-length PSD, as the 8-bit run-length PSD of its samples' high bytes (no
+// longer than the file's data and a header). False, and copy untouched, when the file's own
+// bytes serve or the file is refused as it is. May throw std::bad_alloc.
 bool mendedForDecoder(StbFormat format, const unsigned char* bytes, size_t size, std::vector<unsigned char>& copy);
