@@ -5,12 +5,15 @@
 #include <iostream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
-// Takes std::cout's output while alive: its text, how many times it was flushed and how much
-// of it the last flush covered (all of it, once an operation that ends with a flush returns).
+// Takes std::cout's output while alive: its text, how many times it was flushed, how much of
+// it the last flush covered (all of it, once an operation that ends with a flush returns) and
+// how much each flush covered.
 struct CountFlushes : std::streambuf {
     std::string text;
     size_t flushes = 0, flushed = 0;
+    std::vector<size_t> flushedAt;
     std::streambuf* saved;
 
     CountFlushes() : saved(std::cout.rdbuf(this)) {}
@@ -26,6 +29,7 @@ struct CountFlushes : std::streambuf {
     int sync() override {
         flushes++;
         flushed = text.size();
+        flushedAt.push_back(flushed);
         return 0;
     }
 };

@@ -5,6 +5,7 @@
 #include "bytearraytag.h"
 #include "compoundtag.h"
 #include "floattag.h"
+#include "flush_count.h"
 #include "shorttag.h"
 #include "stringtag.h"
 #include "tag_trees.h"
@@ -20,26 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Keeps what std::cout is given while alive, and how much of it had come at each flush.
-struct RecordStdout : std::streambuf {
-    std::string text;
-    std::vector<size_t> flushes;
-    std::streambuf* saved = std::cout.rdbuf(this);
-    ~RecordStdout() override { std::cout.rdbuf(saved); }
-    int_type overflow(int_type c) override {
-        if (!traits_type::eq_int_type(c, traits_type::eof())) text += traits_type::to_char_type(c);
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        text.append(s, (size_t)n);
-        return n;
-    }
-    int sync() override {
-        flushes.push_back(text.size());
-        return 0;
-    }
-};
 
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -58,7 +39,7 @@ std::string recordedPrinting() {
 
 TEST(TagOutput, ATreeLoadedAndWrittenPrintsTheRecordedBytesFlushingOnceEach) {
     const TagBuffer tree = printingTree();
-    RecordStdout out;
+    CountFlushes out;
     CompoundTag root;
     root.load(tree.data(), (int)tree.size(), 0);
     const size_t loaded = out.text.size();
@@ -66,7 +47,7 @@ TEST(TagOutput, ATreeLoadedAndWrittenPrintsTheRecordedBytesFlushingOnceEach) {
     ASSERT_EQ(root.getEnd(nullptr, 0, 0), (int)tree.size());
     EXPECT_EQ(written.size(), tree.size() - 1) << "all but the skipped kind byte";
     EXPECT_EQ(out.text, recordedPrinting());
-    EXPECT_EQ(out.flushes, (std::vector<size_t>{loaded, out.text.size()}));
+    EXPECT_EQ(out.flushedAt, (std::vector<size_t>{loaded, out.text.size()}));
 }
 
 TEST(TagOutput, EachOperationThatPrintsFlushesOnceWhenItEnds) {
@@ -76,7 +57,7 @@ TEST(TagOutput, EachOperationThatPrintsFlushesOnceWhenItEnds) {
     const TagBuffer byteArray = tagHeader(7, "a") + bigEndian(2, 4) + tagBytes({1, 2});
     CompoundTag parsed;
     {
-        RecordStdout quiet;
+        CountFlushes quiet;
         parsed.load(tree.data(), (int)tree.size(), 0);
     }
     // A compound whose last child's value is too long to write: its write ends by an
@@ -102,13 +83,13 @@ TEST(TagOutput, EachOperationThatPrintsFlushesOnceWhenItEnds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RecordStdout out;
+        CountFlushes out;
         c.run();
         EXPECT_GT(out.text.size(), 0u);
         if (!c.printed.empty()) {
             EXPECT_EQ(out.text, c.printed);
         }
-        EXPECT_EQ(out.flushes, std::vector<size_t>{out.text.size()});
+        EXPECT_EQ(out.flushedAt, std::vector<size_t>{out.text.size()});
     }
 }
 
