@@ -20,13 +20,14 @@ void Ant::move(int forward, int right) {
 void Ant::step(int n) {
     glm::ivec2 current = chunkOf(position);
     Chunk* chunk = getOrCreateChunk(current);
+    // Loaded once on the way in: nothing in a batch makes a chunk stale again.
+    if (n > 0) chunk->load();
     // The chunk last left: a walk along a border crosses it back and forth, and finds it here
     // rather than in the grid.
     glm::ivec2 left = current;
     Chunk* leftChunk = chunk;
     for (int i = 0; i < n; i++) {
         glm::ivec2 cell = localCell(position);
-        chunk->load();
         AntRule rule = ruleset->getRule(chunk->getCell(cell.x, cell.y));
         chunk->setCell(cell.x, cell.y, rule.color);
         // Unsigned wrap-around is a multiple of 4, so this is the true (d + turn) mod 4
@@ -38,6 +39,7 @@ void Ant::step(int n) {
         if (next != current) {
             markChunkChanged(current, *chunk);
             Chunk* entered = next == left ? leftChunk : getOrCreateChunk(next);
+            entered->load();
             left = current;
             leftChunk = chunk;
             current = next;

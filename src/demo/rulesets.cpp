@@ -20,10 +20,7 @@ static const glm::ivec3 white(255, 255, 255);
 
 void AntRuleset::addRule(glm::ivec3 color, AntRule rule) { rules.emplace(color, rule); }
 
-AntRule AntRuleset::getRule(glm::ivec3 color) {
-    auto found = rules.find(color);
-    if (found != rules.end()) return found->second;
-
+AntRule AntRuleset::ruleForNewColor(glm::ivec3 color) {
     // Nothing to pick from: store the default rule, as a plain map subscript would.
     if (rules.empty()) return rules.emplace(color, AntRule()).first->second;
 

@@ -35,7 +35,14 @@ public:
     void addRule(glm::ivec3 color, AntRule rule);
     // The rule for the colour; an unknown colour first gets the rule of a random entry
     // (announced with a "Using rule " line), or the default rule if there is none.
-    AntRule getRule(glm::ivec3 color);
+    // Inline for a known colour: the ants ask once a step.
+    AntRule getRule(glm::ivec3 color) {
+        auto found = rules.find(color);
+        return found != rules.end() ? found->second : ruleForNewColor(color);
+    }
+
+private:
+    AntRule ruleForNewColor(glm::ivec3 color); // getRule for a colour not in rules
 };
 
 // Named rulesets, keyed by the address of the name, not its text. Entries are never
