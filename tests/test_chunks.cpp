@@ -126,6 +126,7 @@ TEST_F(ChunkTest, PaintedCellsLandOnExactlyTheirTexelsClampedToBytes) {
 TEST_F(ChunkTest, AnySequenceOfPaintsShowsAsOneQuadPerCellWould) {
     Chunk c;
     c.load();
+    takeChunkAtlasLayer(c);
     unsigned seed = 12345;
     auto next = [&](int range) {
         seed = seed * 1103515245u + 12345u;
@@ -153,6 +154,7 @@ TEST_F(ChunkTest, AnySequenceOfPaintsShowsAsOneQuadPerCellWould) {
 TEST_F(ChunkTest, RedrawGivesBackTheCallersBindingsAndUnpackState) {
     Chunk c;
     c.load();
+    takeChunkAtlasLayer(c);
     c.setCell(5, 9, {10, 20, 30});
     GLuint mine = solidColorTexture(glm::vec4(0, 1, 0, 1), 2, 2), array = 0;
     glGenTextures(1, &array);
@@ -250,6 +252,7 @@ TEST_F(ChunkTest, StoreRendersDropsTheCopyAndTheNextLoadReadsItBack) {
 TEST_F(ChunkTest, ResetReplacesTheTextureByANewWhiteOne) {
     Chunk c;
     c.load();
+    takeChunkAtlasLayer(c);
     c.setCell(1, 1, {0, 0, 0});
     c.redraw();
     unsigned old = c.texture;
@@ -262,6 +265,91 @@ TEST_F(ChunkTest, ResetReplacesTheTextureByANewWhiteOne) {
     EXPECT_EQ(shown(c), allWhite());
     EXPECT_EQ(atlasShown(c), allWhite()); // what the world draws follows the texture
     EXPECT_EQ(readTexturePixels255(old)[1 + 32], glm::ivec3(0, 0, 0)); // not deleted
+}
+
+// A chunk's framebuffer renders into its texture, and making the chunk gives back the
+// caller's draw and read framebuffers.
+TEST_F(ChunkTest, AChunksFramebufferDrawsIntoItsTextureAndMakingOneGivesBackTheFramebuffers) {
+    GLuint drawTexture = 0, readTexture = 0;
+    const GLuint mineToDraw = createColorTarget(4, 4, GL_NEAREST, GL_RGBA, &drawTexture);
+    const GLuint mineToRead = createColorTarget(4, 4, GL_NEAREST, GL_RGBA, &readTexture);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mineToDraw);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, mineToRead);
+    Chunk c;
+    GLint drawn = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    EXPECT_EQ((GLuint)drawn, mineToDraw);
+    EXPECT_EQ((GLuint)read, mineToRead);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, c.framebuffer);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+    glViewport(0, 0, chunkWidth, chunkHeight);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EXPECT_EQ(shown(c), std::vector<glm::ivec3>(1024, glm::ivec3(0, 0, 255)));
+}
+
+// Chunks cost no atlas layer until asked (the world asks when it first draws one up close);
+// the layer then holds what the texture shows, which may differ from the CPU copy, and
+// follows every redraw. A reset chunk's framebuffer still holds its old texture, and the
+// layer must show the new one.
+TEST_F(ChunkTest, AChunkTakesAnAtlasLayerOnlyWhenAskedAndItShowsTheTexture) {
+    Chunk painted, blank, wasReset;
+    for (Chunk* c : {&painted, &blank, &wasReset}) {
+        c->load();
+        EXPECT_EQ(c->atlasPage, -1);
+    }
+    painted.setCell(3, 4, {1, 2, 3});
+    painted.redraw();
+    wasReset.setCell(0, 0, {9, 9, 9});
+    wasReset.redraw();
+    wasReset.reset();
+    wasReset.load();
+    wasReset.cells.assign(1024, white);
+    wasReset.setCell(31, 31, {7, 8, 9});
+    wasReset.redraw();
+    EXPECT_EQ(painted.atlasPage, -1); // redraws take none
+    painted.setCell(5, 5, {4, 5, 6}); // not redrawn: the texture does not show it yet
+
+    // The caller's read framebuffer, active unit and bindings are given back.
+    GLuint mine = 0, array = 0, target = 0;
+    glGenFramebuffers(1, &mine);
+    glGenTextures(1, &array);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, array);
+    createColorTarget(4, 4, GL_NEAREST, GL_RGBA, &target);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, mine);
+    for (Chunk* c : {&painted, &blank, &wasReset}) takeChunkAtlasLayer(*c);
+    GLint read = 0, unit = 0, boundArray = 0, bound2D = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &boundArray);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound2D);
+    EXPECT_EQ((GLuint)read, mine);
+    EXPECT_EQ(unit, GL_TEXTURE2);
+    EXPECT_EQ((GLuint)boundArray, array);
+    EXPECT_EQ((GLuint)bound2D, target);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    std::vector<glm::ivec3> expected = allWhite();
+    expected[3 + 4 * 32] = {1, 2, 3};
+    EXPECT_EQ(atlasShown(painted), expected);
+    EXPECT_EQ(atlasShown(blank), allWhite());
+    std::vector<glm::ivec3> resetExpected = allWhite();
+    resetExpected[1023] = {7, 8, 9};
+    EXPECT_EQ(atlasShown(wasReset), resetExpected);
+
+    const int page = painted.atlasPage, layer = painted.atlasLayer;
+    EXPECT_NE(std::make_pair(page, layer), std::make_pair(blank.atlasPage, blank.atlasLayer));
+    takeChunkAtlasLayer(painted); // a second time: the same layer
+    EXPECT_EQ(std::make_pair(painted.atlasPage, painted.atlasLayer), std::make_pair(page, layer));
+    painted.redraw();
+    expected[5 + 5 * 32] = {4, 5, 6};
+    EXPECT_EQ(atlasShown(painted), expected);
 }
 
 TEST_F(ChunkTest, SharedQuadAndProgramAreMadeByTheFirstRedrawOnly) {
@@ -321,6 +409,7 @@ TEST_F(ChunkTest, MarkedChunksAreRedrawnOnceByTheNextRedrawOfChangedChunks) {
     Chunk* b = getOrCreateChunk({-1, 0});
     a->load();
     b->load();
+    takeChunkAtlasLayer(*a);
     for (int i = 0; i < 5; i++) {
         a->setCell(i, 0, {0, 0, i});
         markChunkChanged({2, -3}, *a);

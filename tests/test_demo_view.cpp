@@ -229,8 +229,8 @@ void paintF(glm::i64vec2 at, glm::ivec3 colour) {
 } // namespace
 
 // At the default zoom and closer, in two window sizes, the frame is pixel for pixel the one
-// drawn a chunk and an ant at a time: the program's own ant after 4,000 steps, three RL ants,
-// an "F" and a colour beyond 0..255.
+// drawn a chunk and an ant at a time (with blending on, as init leaves it): the program's own
+// ant after 4,000 steps, three RL ants, an "F" and a colour beyond 0..255.
 TEST_F(DemoView, AFrameAtTheDefaultZoomAndCloserIsTheChunkByChunkPicture) {
     CaptureStdout quiet;
     game->ants.push_back(Ant({-40, 13}, rulesetRL));
@@ -247,7 +247,9 @@ TEST_F(DemoView, AFrameAtTheDefaultZoomAndCloserIsTheChunkByChunkPicture) {
     };
     for (const View& v : views) {
         SCOPED_TRACE(::testing::Message() << "view " << v.x << ", " << v.y << " zoom " << v.zoom << " in " << v.w << " x " << v.h);
+        ASSERT_TRUE(glIsEnabled(GL_BLEND)) << "as init leaves it";
         std::vector<glm::u8vec4> batched = pictureOf(v, [] { game->draw(); });
+        EXPECT_TRUE(glIsEnabled(GL_BLEND)) << "chunks are drawn unblended, and blending is given back";
         std::vector<glm::u8vec4> reference = pictureOf(v, drawChunkByChunk);
         EXPECT_EQ(differing(batched, reference), 0);
         int coloured = 0;
@@ -266,7 +268,10 @@ TEST_F(DemoView, BatchedSquaresGiveBackTheCallersGLState) {
     glActiveTexture(GL_TEXTURE4);
     glUseProgram(standardShader);
     const std::vector<WorldSquare> squares = {{0.1f, 0.2f, 0}, {-0.3f, 0.4f, 1}};
-    for (GLuint page : {0u, chunkAtlasPages[0]}) {
+    Chunk chunk;
+    takeChunkAtlasLayer(chunk);
+    glActiveTexture(GL_TEXTURE4);
+    for (GLuint page : {0u, chunkAtlasPages[(size_t)chunk.atlasPage]}) {
         drawWorldSquares(squares, 0.05f, page, glm::vec4(1, 0, 0, 1));
         GLint program = 0, boundVao = 0, boundBuffer = 0, unit = 0, boundArray = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);

@@ -144,7 +144,10 @@ static void drawChunksInView() {
     if (level == 0) {
         // One extra column and row on the low side covers the truncating divisions.
         visitRange(chunks, loX / chunkWidth - 1, hiX / chunkWidth, loY / chunkHeight - 1, hiY / chunkHeight,
-                   [&](int x, int y, const Chunk& chunk) { add(glm::ivec2(x, y), chunk.atlasPage, chunk.atlasLayer); });
+                   [&](int x, int y, Chunk& chunk) {
+                       takeChunkAtlasLayer(chunk);
+                       add(glm::ivec2(x, y), chunk.atlasPage, chunk.atlasLayer);
+                   });
     } else {
         const int64_t span = (int64_t)chunkWidth << level;
         visitRange(chunkTiles[(size_t)level - 1], floorDiv(loX, span) - 1, floorDiv(hiX, span) + 1, floorDiv(loY, span) - 1,
@@ -153,8 +156,13 @@ static void drawChunksInView() {
                        add(glm::ivec2(x, y), tile->atlasPage, tile->atlasLayer);
                    });
     }
+    // Chunks are opaque, so blending them would only give back their own colours, at the cost
+    // of reading every pixel beneath; coarse tiles let the background show through.
+    const bool blending = glIsEnabled(GL_BLEND) == GL_TRUE;
+    if (level == 0 && blending) glDisable(GL_BLEND);
     for (size_t page = 0; page < pageSquares.size(); page++)
         drawWorldSquares(pageSquares[page], viewZoom * (side / 2), chunkAtlasPages[page], glm::vec4(1, 1, 1, 1));
+    if (level == 0 && blending) glEnable(GL_BLEND);
 }
 
 void AntGame::draw() {

@@ -1,9 +1,10 @@
 // Owns the chunk grid and the chunks' GPU side: each chunk's white texture, its layer of the
-// chunk atlas, the read-back into the CPU copy, the one-upload redraw, and the list of chunks
-// whose pictures wait for the next redrawChangedChunks.
+// chunk atlas once it is drawn, the read-back into the CPU copy, the one-upload redraw, and the
+// list of chunks whose pictures wait for the next redrawChangedChunks.
 #include "chunk.h"
 #include "chunktiles.h"
 #include <algorithm>
+#include <glm/gtc/type_ptr.hpp>
 #include <iostream>
 #include <unordered_set>
 
@@ -67,15 +68,18 @@ static void endUpload(const UploadState& s) {
     glPixelStorei(GL_UNPACK_SKIP_IMAGES, s.skipImages);
 }
 
-static unsigned char channelByte(int v) { return (unsigned char)std::clamp(v, 0, 255); }
+static unsigned char channelByte(int v) { return (unsigned char)std::min(std::max(v, 0), 255); }
 
 // The picture of a CPU copy: rows from the bottom, white past the copy's end, alpha opaque.
+// The copy is read as the plain run of ints it is, which the compiler turns into vector code.
+static_assert(sizeof(glm::ivec3) == 3 * sizeof(int), "cells are packed ints");
 static void pictureOf(const std::vector<glm::ivec3>& cells, unsigned char* bytes) {
     size_t n = std::min(cells.size(), (size_t)cellCount);
+    const int* in = n > 0 ? glm::value_ptr(cells.front()) : nullptr;
     for (size_t i = 0; i < n; i++) {
-        bytes[4 * i] = channelByte(cells[i].r);
-        bytes[4 * i + 1] = channelByte(cells[i].g);
-        bytes[4 * i + 2] = channelByte(cells[i].b);
+        bytes[4 * i] = channelByte(in[3 * i]);
+        bytes[4 * i + 1] = channelByte(in[3 * i + 1]);
+        bytes[4 * i + 2] = channelByte(in[3 * i + 2]);
         bytes[4 * i + 3] = 255;
     }
     std::fill(bytes + 4 * n, bytes + 4 * cellCount, (unsigned char)255);
@@ -103,14 +107,14 @@ static void uploadLayer(int page, int layer, const unsigned char* bytes) {
     glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, chunkWidth, chunkHeight, 1, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
 }
 
-// Inside beginUpload/endUpload: the chunk's texture and atlas layer take its CPU copy.
+// Inside beginUpload/endUpload: the chunk's texture and atlas layer, if any, take its CPU copy.
 static void uploadCells(Chunk& chunk) {
     if (chunkQuadVAO == 0) makeSharedCellQuad();
     unsigned char bytes[4 * cellCount];
     pictureOf(chunk.cells, bytes);
     glBindTexture(GL_TEXTURE_2D, chunk.texture);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, chunkWidth, chunkHeight, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
-    uploadLayer(chunk.atlasPage, chunk.atlasLayer, bytes);
+    if (chunk.atlasPage >= 0) uploadLayer(chunk.atlasPage, chunk.atlasLayer, bytes);
     blankTextures.erase(chunk.texture);
     chunk.changed = false;
     if (chunk.inGrid) noteChunkChanged(chunk.gridPlace);
@@ -159,22 +163,27 @@ void uploadAtlasLayer(int page, int layer, const unsigned char* rgba) {
 // ============================================================================
 
 // The texture starts white by an upload rather than a clear of its framebuffer: a clear is
-// rendering, which the rasteriser would have to finish before the texture's first upload.
+// rendering, which the rasteriser would have to finish before the texture's first upload. The
+// framebuffer is put together while bound for reading only: binding another framebuffer to draw
+// into would make the rasteriser finish the window's frame so far, mid-frame, and start anew.
+// A new framebuffer draws into colour attachment 0 already.
 Chunk::Chunk()
-    : texture(0), stale(true), framebuffer(0), atlasPage(0), atlasLayer(0), changed(false), inGrid(false),
+    : texture(0), stale(true), framebuffer(0), atlasPage(-1), atlasLayer(-1), changed(false), inGrid(false),
       gridPlace(0, 0) {
-    GLint drawFramebuffer = 0, readFramebuffer = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+    GLint readFramebuffer = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
     unsigned char white[4 * cellCount];
     pictureOf(cells, white);
     UploadState saved = beginUpload();
-    framebuffer = createColorTarget(chunkWidth, chunkHeight, GL_NEAREST, GL_RGBA, &texture, white);
-    nextAtlasLayer(atlasPage, atlasLayer);
-    uploadLayer(atlasPage, atlasLayer, white);
-    endUpload(saved);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)drawFramebuffer);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, chunkWidth, chunkHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    setTextureParameters(GL_TEXTURE_2D, GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)readFramebuffer);
+    endUpload(saved);
     blankTextures.insert(texture);
 }
 
@@ -203,13 +212,41 @@ unsigned Chunk::reset() {
     texture = solidColorTexture(glm::vec4(1, 1, 1, 1), chunkWidth, chunkHeight);
     blankTextures.insert(texture);
     // The atlas layer mirrors the texture: white now.
-    unsigned char white[4 * cellCount];
-    pictureOf(cells, white);
-    UploadState saved = beginUpload();
-    uploadLayer(atlasPage, atlasLayer, white);
-    endUpload(saved);
+    if (atlasPage >= 0) {
+        unsigned char white[4 * cellCount];
+        pictureOf(cells, white);
+        uploadAtlasLayer(atlasPage, atlasLayer, white);
+    }
     if (inGrid) noteChunkChanged(gridPlace);
     return texture;
+}
+
+// A texture written by redraws is copied on the GPU, through a framebuffer kept for the purpose
+// (the chunk's own may hold an older texture after a reset): reading it back would make the
+// CPU wait for every draw queued before.
+void takeChunkAtlasLayer(Chunk& chunk) {
+    if (chunk.atlasPage >= 0) return;
+    UploadState saved = beginUpload();
+    nextAtlasLayer(chunk.atlasPage, chunk.atlasLayer);
+    if (blankTextures.count(chunk.texture)) {
+        unsigned char white[4 * cellCount];
+        std::fill(white, white + sizeof white, (unsigned char)255);
+        uploadLayer(chunk.atlasPage, chunk.atlasLayer, white);
+    } else {
+        static GLuint copyFramebuffer = 0;
+        GLint readFramebuffer = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+        if (copyFramebuffer == 0) glGenFramebuffers(1, &copyFramebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, copyFramebuffer);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, chunk.texture, 0);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, chunkAtlasPages[(size_t)chunk.atlasPage]);
+        glCopyTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, chunk.atlasLayer, 0, 0, chunkWidth, chunkHeight);
+        // Detached, so the kept framebuffer holds no chunk's texture.
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)readFramebuffer);
+    }
+    endUpload(saved);
 }
 
 // ============================================================================

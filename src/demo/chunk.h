@@ -1,6 +1,7 @@
-// The cell grid: chunks of 32 x 32 colour cells, each kept as a GL texture, a layer of the
-// chunk atlas (what the world draws, many chunks a call) and a CPU copy (what ants read and
-// paint); the global grid that holds them and the list of chunks waiting for a redraw.
+// The cell grid: chunks of 32 x 32 colour cells, each kept as a GL texture, a CPU copy (what
+// ants read and paint) and, once the world has drawn it up close, a layer of the chunk atlas
+// (what the world draws, many chunks a call); the global grid that holds them and the list of
+// chunks waiting for a redraw.
 #pragma once
 #include "vornak.h"
 #include <glm/glm.hpp>
@@ -18,13 +19,13 @@ public:
     bool stale;                    // CPU copy not yet read back from the texture
     std::vector<glm::ivec3> cells; // cell (x, y) at x + y * chunkWidth; empty until load
     unsigned framebuffer;          // colour attachment 0 is texture as made
-    int atlasPage;                 // index into chunkAtlasPages of the layer that mirrors texture
-    int atlasLayer;                // that layer
+    int atlasPage;                 // index into chunkAtlasPages of the layer that mirrors texture; -1: none yet
+    int atlasLayer;                // that layer; -1: none yet
     bool changed;                  // on changedChunks, waiting for redrawChangedChunks
     bool inGrid;                   // held by the grid, at gridPlace; its redraws reach the coarse tiles
     glm::ivec2 gridPlace;          // (X, Y) in the grid
 
-    // Needs the GL context: makes the framebuffer, the white texture and its white atlas layer.
+    // Needs the GL context: makes the framebuffer and the white texture. No atlas layer yet.
     Chunk();
 
     // Cell colour from the CPU copy; white when the index falls outside it. Only the
@@ -44,12 +45,12 @@ public:
     // since it was made (by construction or reset) is white, and that copy is made without
     // asking the GPU, which would first finish every draw queued before it.
     void load();
-    // Brings the texture and the atlas layer up to the CPU copy: white where the copy is white
+    // Brings the texture and the atlas layer, if any, up to the CPU copy: white where the copy is white
     // or absent, every other cell its colour with each channel clamped to 0..255, as an 8-bit
     // target clamps it. One upload each; the caller's GL bindings are given back.
     void redraw();
     void store();     // when current: redraw, drop the copy, stale again
-    unsigned reset(); // drops the copy, replaces texture (and the atlas layer) by white; returns it
+    unsigned reset(); // drops the copy, replaces texture (and any atlas layer) by white; returns it
 };
 
 // Made by the first redraw of any chunk and never released: the cell quad and the painter's
@@ -58,8 +59,8 @@ extern GLuint chunkQuadVAO; // the cell quad's vertex array
 extern GLuint chunkQuadVBO; // the cell quad: 4 vertices (x, y, u, v)
 extern GLuint chunkProgram; // "res/shaders/colorstexture.shader", cached
 
-// The chunk atlas: 2-D texture arrays of 32 x 32 RGBA layers, one a chunk or coarse tile, so the
-// world draws every chunk in view with one call a page. Pages grow from 64 layers, doubling,
+// The chunk atlas: 2-D texture arrays of 32 x 32 RGBA layers, one for each chunk or coarse tile
+// the world has drawn, so that it draws every chunk in view with one call a page. Pages grow from 64 layers, doubling,
 // up to the GL limit; never released, like the chunks' own textures.
 extern std::vector<GLuint> chunkAtlasPages;
 extern std::vector<int> chunkAtlasPageLayers; // layers each page holds
@@ -76,6 +77,12 @@ extern std::map<int, std::map<int, Chunk>> chunks;
 // Chunks whose cells changed and whose pictures wait for redrawChangedChunks, by grid
 // coordinates, so that a grid cleared meanwhile leaves nothing dangling.
 extern std::vector<glm::ivec2> changedChunks;
+
+// Gives the chunk its layer of the atlas, holding what its texture shows, unless it has one;
+// the layer then follows every redraw and reset. Chunks take one when the world first draws
+// them up close, so the many an ant only passes through cost no atlas memory or upload.
+// The caller's bindings are given back.
+void takeChunkAtlasLayer(Chunk& chunk);
 
 // The chunk at (X, Y), made (white) when missing.
 Chunk* getOrCreateChunk(glm::ivec2 p);
