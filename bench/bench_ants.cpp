@@ -3,6 +3,7 @@
 // costs of one chunk redraw, a chunk's making and a read-back.
 #include "ant.h"
 #include "vornak.h"
+#include "heap.h"
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <iostream>
@@ -214,6 +215,7 @@ BENCHMARK(BM_ChunkLoadDrawn)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
+    restartWithHugePageHeap(argv); // as the program runs
     init("Vornak", 800, 800);
     if (!isInitialized()) return 1;
     glDisable(GL_CULL_FACE); // as the demo runs

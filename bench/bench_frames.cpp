@@ -4,6 +4,7 @@
 // Run from the repository root under a display: scripts/bench bench_frames.
 #include "antgame.h"
 #include "bench_start.h"
+#include "heap.h"
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <iostream>
@@ -93,6 +94,7 @@ BENCHMARK(BM_OwnWorld)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime
 BENCHMARK(BM_ZoomedOut)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 int main(int argc, char** argv) {
+    restartWithHugePageHeap(argv); // as the program runs
     printMouse = false;
     if (!startQuietly()) return 1;
     glDisable(GL_CULL_FACE); // as main does
