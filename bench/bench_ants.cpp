@@ -178,8 +178,8 @@ double residentBytes() {
 
 // A new chunk of the grid, its first load and a redraw, as an ant entering new ground makes
 // it: its texture starts white, so the load asks nothing of the GPU. The chunks stay in the
-// grid, so the memory each holds (CPU copy, texture, framebuffer, atlas layer, grid and tile
-// entries) shows in the process's resident size.
+// grid, so the memory each holds (CPU copy, texture, framebuffer, grid and tile entries; no
+// atlas layer, as none is drawn) shows in the process's resident size.
 void BM_ChunkMade(benchmark::State& state) {
     static int next = 0; // every run enters new ground
     const double before = residentBytes();
