@@ -269,9 +269,8 @@ TEST_F(DemoView, BatchedSquaresGiveBackTheCallersGLState) {
     glUseProgram(standardShader);
     const std::vector<WorldSquare> squares = {{0.1f, 0.2f, 0}, {-0.3f, 0.4f, 1}};
     Chunk chunk;
-    takeChunkAtlasLayer(chunk);
-    glActiveTexture(GL_TEXTURE4);
-    for (GLuint page : {0u, chunkAtlasPages[(size_t)chunk.atlasPage]}) {
+    const AtlasPlace place = takeChunkAtlasLayer(chunk);
+    for (GLuint page : {0u, chunkAtlasPages[(size_t)place.page]}) {
         drawWorldSquares(squares, 0.05f, page, glm::vec4(1, 0, 0, 1));
         GLint program = 0, boundVao = 0, boundBuffer = 0, unit = 0, boundArray = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
