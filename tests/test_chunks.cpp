@@ -320,7 +320,7 @@ TEST_F(ChunkTest, AChunkTakesAnAtlasLayerOnlyWhenAskedAndItShowsTheTexture) {
     EXPECT_EQ(chunkAtlasLayer(painted).page, -1); // redraws take none
     painted.setCell(5, 5, {4, 5, 6}); // not redrawn: the texture does not show it yet
 
-    // The caller's read framebuffer, active unit and bindings are given back.
+    // The caller's read framebuffer and its read buffer, active unit and bindings are given back.
     GLuint mine = 0, array = 0, target = 0;
     glGenFramebuffers(1, &mine);
     glGenTextures(1, &array);
@@ -329,9 +329,12 @@ TEST_F(ChunkTest, AChunkTakesAnAtlasLayerOnlyWhenAskedAndItShowsTheTexture) {
     createColorTarget(4, 4, GL_NEAREST, GL_RGBA, &target);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, mine);
+    glReadBuffer(GL_NONE);
     for (Chunk* c : {&painted, &blank, &wasReset}) takeChunkAtlasLayer(*c);
-    GLint read = 0, unit = 0, boundArray = 0, bound2D = 0;
+    GLint read = 0, readBuffer = 0, unit = 0, boundArray = 0, bound2D = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    EXPECT_EQ(readBuffer, GL_NONE);
     glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
     glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &boundArray);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound2D);

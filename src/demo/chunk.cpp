@@ -75,7 +75,8 @@ static void endUpload(const UploadState& s) {
 static unsigned char channelByte(int v) { return (unsigned char)std::min(std::max(v, 0), 255); }
 
 // The picture of a CPU copy: rows from the bottom, white past the copy's end, alpha opaque.
-// The copy is read as the plain run of ints it is, which the compiler turns into vector code.
+// The copy is read as the plain run of ints it is, which the compiler turns into vector code at
+// -O3 (the program's and the benchmarks' builds).
 static_assert(sizeof(glm::ivec3) == 3 * sizeof(int), "cells are packed ints");
 static void pictureOf(const std::vector<glm::ivec3>& cells, unsigned char* bytes) {
     size_t n = std::min(cells.size(), (size_t)cellCount);

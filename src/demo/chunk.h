@@ -44,9 +44,9 @@ public:
     // since it was made (by construction or reset) is white, and that copy is made without
     // asking the GPU, which would first finish every draw queued before it.
     void load();
-    // Brings the texture and its atlas layer, if any, up to the CPU copy: white where the copy is white
-    // or absent, every other cell its colour with each channel clamped to 0..255, as an 8-bit
-    // target clamps it. One upload each; the caller's GL bindings are given back.
+    // Brings the texture and its atlas layer, if any, up to the CPU copy: white where the copy
+    // is white or absent, every other cell its colour with each channel clamped to 0..255, as
+    // an 8-bit target clamps it. One upload each; the caller's GL bindings are given back.
     void redraw();
     void store();     // when current: redraw, drop the copy, stale again
     unsigned reset(); // drops the copy, replaces texture by a new white one (no layer yet); returns it
