@@ -1,14 +1,22 @@
 // A program that asks for its restart onto a huge-page heap: prints a line before the request
-// (left in the stdio buffer, so a restart that does not flush loses it), then the tunables and
-// the arguments and the process name it runs with.
+// (left in the stdio buffer, so a restart that does not flush loses it), then the tunables, the
+// arguments and the process name it runs with. Given "--delete-self" first, it deletes its own
+// file before asking, so that the restart fails.
 #include "heap.h"
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     std::printf("before\n");
+    if (argc > 1 && std::strcmp(argv[1], "--delete-self") == 0) {
+        char self[4096];
+        ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (length <= 0 || unlink((self[length] = 0, self)) != 0) return 2;
+    }
     restartWithHugePageHeap(argv);
     const char* tunables = std::getenv("GLIBC_TUNABLES");
     std::printf("tunables=%s\n", tunables ? tunables : "(none)");

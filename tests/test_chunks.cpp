@@ -17,15 +17,20 @@ std::vector<glm::ivec3> allWhite() { return std::vector<glm::ivec3>(chunkWidth *
 
 // The chunk's layer of the atlas, read back as 0..255 colours, rows from the bottom.
 std::vector<glm::ivec3> atlasShown(const Chunk& c) {
+    const AtlasPlace place = chunkAtlasLayer(c);
+    if (place.page < 0) {
+        ADD_FAILURE() << "the chunk's texture has no atlas layer";
+        return {};
+    }
     GLint layers = 0;
-    glBindTexture(GL_TEXTURE_2D_ARRAY, chunkAtlasPages[(size_t)c.atlasPage]);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, chunkAtlasPages[(size_t)place.page]);
     glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 0, GL_TEXTURE_DEPTH, &layers);
     std::vector<glm::u8vec4> page((size_t)layers * 1024);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glGetTexImage(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, GL_UNSIGNED_BYTE, page.data());
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
     std::vector<glm::ivec3> layer;
-    for (size_t i = 0; i < 1024; i++) layer.push_back(glm::ivec3(page[(size_t)c.atlasLayer * 1024 + i]));
+    for (size_t i = 0; i < 1024; i++) layer.push_back(glm::ivec3(page[(size_t)place.layer * 1024 + i]));
     return layer;
 }
 
@@ -263,6 +268,7 @@ TEST_F(ChunkTest, ResetReplacesTheTextureByANewWhiteOne) {
     EXPECT_TRUE(c.cells.empty());
     EXPECT_FALSE(c.stale); // left as it was
     EXPECT_EQ(shown(c), allWhite());
+    takeChunkAtlasLayer(c);
     EXPECT_EQ(atlasShown(c), allWhite()); // what the world draws follows the texture
     EXPECT_EQ(readTexturePixels255(old)[1 + 32], glm::ivec3(0, 0, 0)); // not deleted
 }
@@ -293,16 +299,17 @@ TEST_F(ChunkTest, AChunksFramebufferDrawsIntoItsTextureAndMakingOneGivesBackTheF
 
 // Chunks cost no atlas layer until asked (the world asks when it first draws one up close);
 // the layer then holds what the texture shows, which may differ from the CPU copy, and
-// follows every redraw. A reset chunk's framebuffer still holds its old texture, and the
-// layer must show the new one.
+// follows every redraw of the texture, through any copy of the chunk. A reset chunk's
+// framebuffer still holds its old texture, and the layer must show the new one.
 TEST_F(ChunkTest, AChunkTakesAnAtlasLayerOnlyWhenAskedAndItShowsTheTexture) {
     Chunk painted, blank, wasReset;
     for (Chunk* c : {&painted, &blank, &wasReset}) {
         c->load();
-        EXPECT_EQ(c->atlasPage, -1);
+        EXPECT_EQ(chunkAtlasLayer(*c).page, -1);
     }
     painted.setCell(3, 4, {1, 2, 3});
     painted.redraw();
+    Chunk copy = painted; // made before the layer: a redraw through it must still reach the layer
     wasReset.setCell(0, 0, {9, 9, 9});
     wasReset.redraw();
     wasReset.reset();
@@ -310,10 +317,10 @@ TEST_F(ChunkTest, AChunkTakesAnAtlasLayerOnlyWhenAskedAndItShowsTheTexture) {
     wasReset.cells.assign(1024, white);
     wasReset.setCell(31, 31, {7, 8, 9});
     wasReset.redraw();
-    EXPECT_EQ(painted.atlasPage, -1); // redraws take none
+    EXPECT_EQ(chunkAtlasLayer(painted).page, -1); // redraws take none
     painted.setCell(5, 5, {4, 5, 6}); // not redrawn: the texture does not show it yet
 
-    // The caller's read framebuffer, active unit and bindings are given back.
+    // The caller's read framebuffer and its read buffer, active unit and bindings are given back.
     GLuint mine = 0, array = 0, target = 0;
     glGenFramebuffers(1, &mine);
     glGenTextures(1, &array);
@@ -322,9 +329,12 @@ TEST_F(ChunkTest, AChunkTakesAnAtlasLayerOnlyWhenAskedAndItShowsTheTexture) {
     createColorTarget(4, 4, GL_NEAREST, GL_RGBA, &target);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, mine);
+    glReadBuffer(GL_NONE);
     for (Chunk* c : {&painted, &blank, &wasReset}) takeChunkAtlasLayer(*c);
-    GLint read = 0, unit = 0, boundArray = 0, bound2D = 0;
+    GLint read = 0, readBuffer = 0, unit = 0, boundArray = 0, bound2D = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    EXPECT_EQ(readBuffer, GL_NONE);
     glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
     glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &boundArray);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound2D);
@@ -343,12 +353,17 @@ TEST_F(ChunkTest, AChunkTakesAnAtlasLayerOnlyWhenAskedAndItShowsTheTexture) {
     resetExpected[1023] = {7, 8, 9};
     EXPECT_EQ(atlasShown(wasReset), resetExpected);
 
-    const int page = painted.atlasPage, layer = painted.atlasLayer;
-    EXPECT_NE(std::make_pair(page, layer), std::make_pair(blank.atlasPage, blank.atlasLayer));
-    takeChunkAtlasLayer(painted); // a second time: the same layer
-    EXPECT_EQ(std::make_pair(painted.atlasPage, painted.atlasLayer), std::make_pair(page, layer));
+    const AtlasPlace place = chunkAtlasLayer(painted);
+    EXPECT_NE(std::make_pair(place.page, place.layer),
+              std::make_pair(chunkAtlasLayer(blank).page, chunkAtlasLayer(blank).layer));
+    const AtlasPlace again = takeChunkAtlasLayer(painted); // a second time: the same layer
+    EXPECT_EQ(std::make_pair(again.page, again.layer), std::make_pair(place.page, place.layer));
     painted.redraw();
     expected[5 + 5 * 32] = {4, 5, 6};
+    EXPECT_EQ(atlasShown(painted), expected);
+    copy.setCell(6, 6, {10, 11, 12});
+    copy.redraw();
+    expected = quadPerCell(copy.cells);
     EXPECT_EQ(atlasShown(painted), expected);
 }
 

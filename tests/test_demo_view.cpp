@@ -249,13 +249,28 @@ TEST_F(DemoView, AFrameAtTheDefaultZoomAndCloserIsTheChunkByChunkPicture) {
         SCOPED_TRACE(::testing::Message() << "view " << v.x << ", " << v.y << " zoom " << v.zoom << " in " << v.w << " x " << v.h);
         ASSERT_TRUE(glIsEnabled(GL_BLEND)) << "as init leaves it";
         std::vector<glm::u8vec4> batched = pictureOf(v, [] { game->draw(); });
-        EXPECT_TRUE(glIsEnabled(GL_BLEND)) << "chunks are drawn unblended, and blending is given back";
         std::vector<glm::u8vec4> reference = pictureOf(v, drawChunkByChunk);
         EXPECT_EQ(differing(batched, reference), 0);
         int coloured = 0;
         for (glm::u8vec4 p : batched) coloured += p.r != p.g || p.g != p.b;
         EXPECT_GT(coloured, 100) << "the walk and the F are in view";
     }
+}
+
+// Chunks are drawn without blending (they are opaque); a frame gives blending back as it found
+// it, on or off, near and far out.
+TEST_F(DemoView, AFrameGivesBackBlendingAsItFoundIt) {
+    CaptureStdout quiet;
+    paintF({0, 0}, glm::ivec3(20, 40, 200));
+    for (float zoom : {0.1f, 0.0004f})
+        for (bool blending : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "zoom " << zoom << (blending ? ", blending" : ", no blending"));
+            if (blending) glEnable(GL_BLEND);
+            else glDisable(GL_BLEND);
+            pictureOf({0, 0, zoom, 800, 800}, [] { game->draw(); });
+            EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, blending);
+        }
+    glEnable(GL_BLEND);
 }
 
 // A batched draw gives back the program, vertex array, array buffer, active unit and the
@@ -269,9 +284,8 @@ TEST_F(DemoView, BatchedSquaresGiveBackTheCallersGLState) {
     glUseProgram(standardShader);
     const std::vector<WorldSquare> squares = {{0.1f, 0.2f, 0}, {-0.3f, 0.4f, 1}};
     Chunk chunk;
-    takeChunkAtlasLayer(chunk);
-    glActiveTexture(GL_TEXTURE4);
-    for (GLuint page : {0u, chunkAtlasPages[(size_t)chunk.atlasPage]}) {
+    const AtlasPlace place = takeChunkAtlasLayer(chunk);
+    for (GLuint page : {0u, chunkAtlasPages[(size_t)place.page]}) {
         drawWorldSquares(squares, 0.05f, page, glm::vec4(1, 0, 0, 1));
         GLint program = 0, boundVao = 0, boundBuffer = 0, unit = 0, boundArray = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);

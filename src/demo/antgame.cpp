@@ -144,9 +144,9 @@ static void drawChunksInView() {
     if (level == 0) {
         // One extra column and row on the low side covers the truncating divisions.
         visitRange(chunks, loX / chunkWidth - 1, hiX / chunkWidth, loY / chunkHeight - 1, hiY / chunkHeight,
-                   [&](int x, int y, Chunk& chunk) {
-                       takeChunkAtlasLayer(chunk);
-                       add(glm::ivec2(x, y), chunk.atlasPage, chunk.atlasLayer);
+                   [&](int x, int y, const Chunk& chunk) {
+                       AtlasPlace place = takeChunkAtlasLayer(chunk);
+                       add(glm::ivec2(x, y), place.page, place.layer);
                    });
     } else {
         const int64_t span = (int64_t)chunkWidth << level;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <glm/gtc/type_ptr.hpp>
 #include <iostream>
+#include <unordered_map>
 #include <unordered_set>
 
 GLuint chunkQuadVAO = 0;
@@ -20,6 +21,9 @@ std::vector<glm::ivec2> changedChunks;
 // its texture): their read-back is known without asking the GPU, which would wait for every
 // draw queued before it.
 static std::unordered_set<GLuint> blankTextures;
+// The atlas layer that mirrors a texture, by GL name, for the textures the world has drawn:
+// every copy of a chunk, whichever is redrawn, keeps the one layer up to date.
+static std::unordered_map<GLuint, AtlasPlace> textureLayers;
 static int atlasLayersTaken = 0; // in the last page
 
 constexpr int cellCount = chunkWidth * chunkHeight;
@@ -71,7 +75,8 @@ static void endUpload(const UploadState& s) {
 static unsigned char channelByte(int v) { return (unsigned char)std::min(std::max(v, 0), 255); }
 
 // The picture of a CPU copy: rows from the bottom, white past the copy's end, alpha opaque.
-// The copy is read as the plain run of ints it is, which the compiler turns into vector code.
+// The copy is read as the plain run of ints it is, which the compiler turns into vector code at
+// -O3 (the program's and the benchmarks' builds).
 static_assert(sizeof(glm::ivec3) == 3 * sizeof(int), "cells are packed ints");
 static void pictureOf(const std::vector<glm::ivec3>& cells, unsigned char* bytes) {
     size_t n = std::min(cells.size(), (size_t)cellCount);
@@ -114,7 +119,8 @@ static void uploadCells(Chunk& chunk) {
     pictureOf(chunk.cells, bytes);
     glBindTexture(GL_TEXTURE_2D, chunk.texture);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, chunkWidth, chunkHeight, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
-    if (chunk.atlasPage >= 0) uploadLayer(chunk.atlasPage, chunk.atlasLayer, bytes);
+    auto mirror = textureLayers.find(chunk.texture);
+    if (mirror != textureLayers.end()) uploadLayer(mirror->second.page, mirror->second.layer, bytes);
     blankTextures.erase(chunk.texture);
     chunk.changed = false;
     if (chunk.inGrid) noteChunkChanged(chunk.gridPlace);
@@ -168,8 +174,7 @@ void uploadAtlasLayer(int page, int layer, const unsigned char* rgba) {
 // into would make the rasteriser finish the window's frame so far, mid-frame, and start anew.
 // A new framebuffer draws into colour attachment 0 already.
 Chunk::Chunk()
-    : texture(0), stale(true), framebuffer(0), atlasPage(-1), atlasLayer(-1), changed(false), inGrid(false),
-      gridPlace(0, 0) {
+    : texture(0), stale(true), framebuffer(0), changed(false), inGrid(false), gridPlace(0, 0) {
     GLint readFramebuffer = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
     unsigned char white[4 * cellCount];
@@ -211,27 +216,28 @@ unsigned Chunk::reset() {
     cells.clear();
     texture = solidColorTexture(glm::vec4(1, 1, 1, 1), chunkWidth, chunkHeight);
     blankTextures.insert(texture);
-    // The atlas layer mirrors the texture: white now.
-    if (atlasPage >= 0) {
-        unsigned char white[4 * cellCount];
-        pictureOf(cells, white);
-        uploadAtlasLayer(atlasPage, atlasLayer, white);
-    }
     if (inGrid) noteChunkChanged(gridPlace);
     return texture;
+}
+
+AtlasPlace chunkAtlasLayer(const Chunk& chunk) {
+    auto mirror = textureLayers.find(chunk.texture);
+    return mirror == textureLayers.end() ? AtlasPlace() : mirror->second;
 }
 
 // A texture written by redraws is copied on the GPU, through a framebuffer kept for the purpose
 // (the chunk's own may hold an older texture after a reset): reading it back would make the
 // CPU wait for every draw queued before.
-void takeChunkAtlasLayer(Chunk& chunk) {
-    if (chunk.atlasPage >= 0) return;
+AtlasPlace takeChunkAtlasLayer(const Chunk& chunk) {
+    auto [mirror, isNew] = textureLayers.try_emplace(chunk.texture);
+    AtlasPlace& place = mirror->second;
+    if (!isNew) return place;
     UploadState saved = beginUpload();
-    nextAtlasLayer(chunk.atlasPage, chunk.atlasLayer);
+    nextAtlasLayer(place.page, place.layer);
     if (blankTextures.count(chunk.texture)) {
         unsigned char white[4 * cellCount];
         std::fill(white, white + sizeof white, (unsigned char)255);
-        uploadLayer(chunk.atlasPage, chunk.atlasLayer, white);
+        uploadLayer(place.page, place.layer, white);
     } else {
         static GLuint copyFramebuffer = 0;
         GLint readFramebuffer = 0;
@@ -240,13 +246,14 @@ void takeChunkAtlasLayer(Chunk& chunk) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, copyFramebuffer);
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, chunk.texture, 0);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
-        glBindTexture(GL_TEXTURE_2D_ARRAY, chunkAtlasPages[(size_t)chunk.atlasPage]);
-        glCopyTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, chunk.atlasLayer, 0, 0, chunkWidth, chunkHeight);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, chunkAtlasPages[(size_t)place.page]);
+        glCopyTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, place.layer, 0, 0, chunkWidth, chunkHeight);
         // Detached, so the kept framebuffer holds no chunk's texture.
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)readFramebuffer);
     }
     endUpload(saved);
+    return place;
 }
 
 // ============================================================================

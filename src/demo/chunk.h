@@ -11,16 +11,15 @@
 inline constexpr int chunkWidth = 32;  // cells per chunk in x; also the row stride of cells
 inline constexpr int chunkHeight = 32; // cells per chunk in y
 
-// Copies share the GL texture and framebuffer; nothing ever deletes them, so destroying
-// a copy (or the temporary a grid entry is copied from) leaves them alive.
+// Copies share the GL texture and framebuffer, and so the texture's atlas layer; nothing ever
+// deletes them, so destroying a copy (or the temporary a grid entry is copied from) leaves
+// them alive.
 class Chunk {
 public:
     unsigned texture;              // 32 x 32 RGBA, nearest, clamped; white where empty
     bool stale;                    // CPU copy not yet read back from the texture
     std::vector<glm::ivec3> cells; // cell (x, y) at x + y * chunkWidth; empty until load
     unsigned framebuffer;          // colour attachment 0 is texture as made
-    int atlasPage;                 // index into chunkAtlasPages of the layer that mirrors texture; -1: none yet
-    int atlasLayer;                // that layer; -1: none yet
     bool changed;                  // on changedChunks, waiting for redrawChangedChunks
     bool inGrid;                   // held by the grid, at gridPlace; its redraws reach the coarse tiles
     glm::ivec2 gridPlace;          // (X, Y) in the grid
@@ -45,12 +44,12 @@ public:
     // since it was made (by construction or reset) is white, and that copy is made without
     // asking the GPU, which would first finish every draw queued before it.
     void load();
-    // Brings the texture and the atlas layer, if any, up to the CPU copy: white where the copy is white
-    // or absent, every other cell its colour with each channel clamped to 0..255, as an 8-bit
-    // target clamps it. One upload each; the caller's GL bindings are given back.
+    // Brings the texture and its atlas layer, if any, up to the CPU copy: white where the copy
+    // is white or absent, every other cell its colour with each channel clamped to 0..255, as
+    // an 8-bit target clamps it. One upload each; the caller's GL bindings are given back.
     void redraw();
     void store();     // when current: redraw, drop the copy, stale again
-    unsigned reset(); // drops the copy, replaces texture (and any atlas layer) by white; returns it
+    unsigned reset(); // drops the copy, replaces texture by a new white one (no layer yet); returns it
 };
 
 // Made by the first redraw of any chunk and never released: the cell quad and the painter's
@@ -59,9 +58,10 @@ extern GLuint chunkQuadVAO; // the cell quad's vertex array
 extern GLuint chunkQuadVBO; // the cell quad: 4 vertices (x, y, u, v)
 extern GLuint chunkProgram; // "res/shaders/colorstexture.shader", cached
 
-// The chunk atlas: 2-D texture arrays of 32 x 32 RGBA layers, one for each chunk or coarse tile
-// the world has drawn, so that it draws every chunk in view with one call a page. Pages grow from 64 layers, doubling,
-// up to the GL limit; never released, like the chunks' own textures.
+// The chunk atlas: 2-D texture arrays of 32 x 32 RGBA layers, one for each chunk texture or
+// coarse tile the world has drawn, so that it draws every chunk in view with one call a page.
+// Pages grow from 64 layers, doubling, up to the GL limit; never released, like the chunks' own
+// textures.
 extern std::vector<GLuint> chunkAtlasPages;
 extern std::vector<int> chunkAtlasPageLayers; // layers each page holds
 
@@ -78,11 +78,17 @@ extern std::map<int, std::map<int, Chunk>> chunks;
 // coordinates, so that a grid cleared meanwhile leaves nothing dangling.
 extern std::vector<glm::ivec2> changedChunks;
 
-// Gives the chunk its layer of the atlas, holding what its texture shows, unless it has one;
-// the layer then follows every redraw and reset. Chunks take one when the world first draws
-// them up close, so the many an ant only passes through cost no atlas memory or upload.
+// Where a texture's picture lies in the atlas; page -1 when it has no layer.
+struct AtlasPlace {
+    int page = -1, layer = -1;
+};
+// The layer of the atlas that mirrors the chunk's texture (shared by the chunk's copies).
+AtlasPlace chunkAtlasLayer(const Chunk& chunk);
+// The same, taken first when the texture has none, holding what the texture shows; the layer
+// then follows every redraw of the texture. The world takes one when it first draws a chunk up
+// close, so the many chunks an ant only passes through cost no atlas memory or second upload.
 // The caller's bindings are given back.
-void takeChunkAtlasLayer(Chunk& chunk);
+AtlasPlace takeChunkAtlasLayer(const Chunk& chunk);
 
 // The chunk at (X, Y), made (white) when missing.
 Chunk* getOrCreateChunk(glm::ivec2 p);
