@@ -283,13 +283,13 @@ std::vector<glm::ivec3> readTexturePixels255(GLuint texture) {
 // Off-screen targets
 // ============================================================================
 
-GLuint createColorTarget(int width, int height, GLint filter, GLenum format, GLuint* texture, const void* pixels) {
+GLuint createColorTarget(int width, int height, GLint filter, GLenum format, GLuint* texture) {
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glGenTextures(1, texture);
     glBindTexture(GL_TEXTURE_2D, *texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, (GLint)format, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, (GLint)format, width, height, 0, format, GL_UNSIGNED_BYTE, nullptr);
     setTextureParameters(GL_TEXTURE_2D, filter, filter, GL_CLAMP_TO_EDGE);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *texture, 0);
     GLenum drawBuffer = GL_COLOR_ATTACHMENT0;

@@ -44,8 +44,7 @@ std::vector<glm::ivec3> readTexturePixels255(GLuint texture);
 // A new framebuffer whose colour attachment 0, and only draw buffer, is a new width x height
 // texture of `format` without data, filtered by `filter` and clamped to the edge. The
 // framebuffer stays bound and the texture bound to GL_TEXTURE_2D; returns the framebuffer.
-GLuint createColorTarget(int width, int height, GLint filter, GLenum format, GLuint* texture,
-                         const void* pixels = nullptr); // pixels: the texture's first content, bytes of `format`
+GLuint createColorTarget(int width, int height, GLint filter, GLenum format, GLuint* texture);
 void beginRenderToTexture(GLuint* texture, int width, int height, GLint filter, GLenum format);
 std::tuple<GLuint, GLuint, GLuint> createFramebuffer(int size); // framebuffer, texture, renderbuffer
 GLuint createCubemapTexture(int width, int height);
